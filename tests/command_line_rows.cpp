@@ -18,6 +18,9 @@
 namespace kalimber::test {
 namespace {
 
+const std::string kAnEdit =
+    "an edit (--cf, --bw, --set, --shift, --start, --stop-from-duration, --relink, --fix-sizes or --undo)";
+
 std::vector<Case> FormCases() {
     const ScratchDir scratch;  // the expected reports are worked out from files of its own
     const RowKit kit = MakeRowKit();
@@ -140,6 +143,11 @@ std::vector<Case> FormCases() {
         {"--json with --csv", Where::Everywhere, {}, {"--json", "--csv", "a.wav"}, 2, "",
          "kalimber: --json excludes --csv\n" + usageHint},
         {"no PATH", Where::Everywhere, {}, {"--json"}, 2, "", "kalimber: no PATH given\n" + usageHint},
+        // A write's options without a write: refused, not run as a report.
+        {"--dry-run without an edit", Where::Everywhere, {{"a.wav", sample, {}}}, {"--dry-run", "a.wav"}, 2, "",
+         "kalimber: --dry-run needs " + kAnEdit + "\n" + usageHint},
+        {"-P without an edit", Where::Everywhere, {{"a.wav", sample, {}}}, {"-P", "--json", "a.wav"}, 2, "",
+         "kalimber: --preserve-mtime needs " + kAnEdit + "\n" + usageHint},
         {"-- ends the options", Where::Everywhere, {{"--json", sample, {}}}, {"-q", "--", "--json"}, 0, "", ""},
         // Header text and names that would forge a line or reach the terminal.
         {"text: controls escaped in fields and chain sections", Where::Everywhere, {{"f.wav", forged, {}}},

@@ -18,6 +18,40 @@
 namespace kalimber::test {
 namespace {
 
+// Standard output and standard error on one terminal, each .wav file slow
+// enough to open that the progress line shows.
+Limits SharedTerminal() {
+    Limits limits = SlowOpens("15");
+    limits.output = Output::Terminal;
+    return limits;
+}
+
+// Every progress line drawn is the line alone (blanks over a longer one
+// before it), ended by a carriage return that starts no new line (the
+// terminal sends \r\n for \n); and each of the 101 files' marks is there.
+std::function<void(const Exit&)> NothingOverTheLine(const std::string& mark) {
+    return [mark](const Exit& e) {
+        int drawn = 0;
+        for (std::size_t at = e.rawErr.find("\rreading "); at != std::string::npos;
+             at = e.rawErr.find("\rreading ", at + 1), ++drawn) {
+            const std::size_t end = e.rawErr.find_first_of("\r\n", at + 1);
+            ASSERT_NE(end, std::string::npos) << e.rawErr;
+            const std::string line = e.rawErr.substr(at + 1, end - at - 1);
+            const std::size_t name = line.find(".wav");
+            EXPECT_TRUE(name != std::string::npos && line.find_first_not_of(' ', name + 4) == std::string::npos &&
+                        e.rawErr.compare(end, 2, "\r\n") != 0)
+                << "printed over: " << e.rawErr.substr(at + 1, 200);
+        }
+        EXPECT_GT(drawn, 0) << e.rawErr;
+        int marks = 0;
+        for (std::size_t at = e.rawErr.find(mark + "\r\n"); at != std::string::npos;
+             at = e.rawErr.find(mark + "\r\n", at + 1)) {
+            ++marks;
+        }
+        EXPECT_EQ(marks, 101) << e.rawErr;
+    };
+}
+
 std::vector<Case> OutputCases() {
     const ScratchDir scratch;  // the expected reports are worked out from files of its own
     const RowKit kit = MakeRowKit();
@@ -82,6 +116,14 @@ std::vector<Case> OutputCases() {
          ProgressShown("reading")},
         {"progress on a terminal: --chain --cf", Where::Direct, hundredThenZ, {"-P", "--chain", "--cf", "7100000", "d"}, 0,
          "*", "*", SlowOpens("15"), ProgressShown("patching")},
+        // Standard output on the same terminal: each line drawn is taken off
+        // the screen before a record or a chain's section is printed.
+        {"progress on a terminal that output shares: a report", Where::Direct, hundredThenZ, {"d"}, 0, "*", "*",
+         SharedTerminal(), NothingOverTheLine("Selected file: ")},
+        {"progress on a terminal that output shares: --chain", Where::Direct, hundredThenZ, {"--chain", "d"}, 0, "*",
+         "*", SharedTerminal(), NothingOverTheLine("---Chain---")},
+        {"progress on a terminal that output shares: --chain --summary", Where::Direct, hundredThenZ,
+         {"--chain", "--summary", "d"}, 0, "*", "*", SharedTerminal(), NothingOverTheLine("---Chain---")},
         // A terminal 40 columns wide, names of two-byte letters: each line drawn
         // takes 39 characters (not bytes) at most, keeps its head and cuts the name's front.
         {"progress on a narrow terminal", Where::Direct, umlauts, {"d"}, 0, "*", "*", SlowOpens("15", 40),

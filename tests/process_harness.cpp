@@ -149,7 +149,10 @@ Exit RunToExit(const std::string& folder, const std::vector<std::string>& argume
     }
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(limits.output == Output::DevFull ? open("/dev/full", O_WRONLY) : out[1], STDOUT_FILENO);
+        dup2(limits.output == Output::DevFull    ? open("/dev/full", O_WRONLY)
+             : limits.output == Output::Terminal ? err[1]
+                                                 : out[1],
+             STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         const int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, STDIN_FILENO);

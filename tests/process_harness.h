@@ -34,7 +34,9 @@ extern const std::string kFsyncFails;
 // Where the tool's standard output goes: a pipe the test reads, a pipe whose
 // reading end is closed before the tool starts, /dev/full, or nowhere (the
 // descriptor closed, as by >&-).
-enum class Output { Pipe, ClosedPipe, DevFull, Closed };
+// Terminal: standard output on standard error's pseudo-terminal, as on a
+// console where both share the screen (their bytes then all come in rawErr).
+enum class Output { Pipe, ClosedPipe, DevFull, Closed, Terminal };
 
 // In a child process: becomes the tool with arguments, through the launcher,
 // which may carry words of its own ("valgrind --quiet").

@@ -100,6 +100,22 @@ std::vector<Case> RepairCases() {
          0, "", ""},
         usage("--set: a number past 32 bits", {"--set", "MaxVal=4294967296", "a.wav"},
               "--set MaxVal: '4294967296' is not a whole number from 0 to 4294967295"),
+        // A field's value: a FIELD without =, an empty number, and digits past
+        // what the reader takes, each refused (leading zeros keep the value small).
+        usage("--set: a FIELD without =", {"--set", "CenterFreq", "a.wav"},
+              "--set: 'CenterFreq' is not FIELD=VALUE"),
+        usage("--set: an empty number", {"--set", "IQOffset=", "a.wav"},
+              "--set IQOffset: '' is not a whole number from 0 to 4294967295"),
+        usage("--where: an empty frequency", {"--where", "CenterFreq=", "a.wav"},
+              "--where CenterFreq: '' is not a frequency in hertz (7050000, 7050k, 7.05M or 7.05MHz)"),
+        usage("--where: an empty number", {"--where", "IQOffset=", "a.wav"},
+              "--where IQOffset: '' is not a whole number from 0 to 4294967295"),
+        usage("--set: a number of 11 digits", {"--set", "IQOffset=12345678901", "a.wav"},
+              "--set IQOffset: '12345678901' is not a whole number from 0 to 4294967295"),
+        usage("--set: 1 in 20 digits", {"--set", "IQOffset=00000000000000000001", "a.wav"},
+              "--set IQOffset: '00000000000000000001' is not a whole number from 0 to 4294967295"),
+        usage("--where: 20 nines", {"--where", "DBOffset=99999999999999999999", "a.wav"},
+              "--where DBOffset: '99999999999999999999' is not a whole number from 0 to 4294967295"),
         usage("--set: a time before 1601", {"--set", "StartTime=1600-12-31T23:59:59", "a.wav"},
               "--set StartTime: '1600-12-31T23:59:59' is not a time YYYY-MM-DDTHH:MM:SS[.mmm] on a real date from "
               "1601 to 30827"),
@@ -119,6 +135,20 @@ std::vector<Case> RepairCases() {
         usage("--shift: not whole milliseconds", {"--shift", "+0.0005s", "a.wav"},
               "--shift: '+0.0005s' is not a duration in whole milliseconds (+1h, -1h30min, +2.5s, -250ms or "
               "-01:30:00)"),
+        // The calendar's numbers stop at 15 digits: 1 ms in 16, and 20 nines
+        // that would overflow, are refused, as is a year of 16 digits.
+        usage("--shift: 1 ms in 16 digits", {"--shift", "+0000000000000001ms", "a.wav"},
+              "--shift: '+0000000000000001ms' is not a duration in whole milliseconds (+1h, -1h30min, +2.5s, -250ms "
+              "or -01:30:00)"),
+        usage("--shift: a number of 16 digits", {"--shift", "+1234567890123456ms", "a.wav"},
+              "--shift: '+1234567890123456ms' is not a duration in whole milliseconds (+1h, -1h30min, +2.5s, -250ms "
+              "or -01:30:00)"),
+        usage("--shift: 20 nines", {"--shift", "-99999999999999999999ms", "a.wav"},
+              "--shift: '-99999999999999999999ms' is not a duration in whole milliseconds (+1h, -1h30min, +2.5s, "
+              "-250ms or -01:30:00)"),
+        usage("--start: a year of 16 digits", {"--start", "0000000000002021-04-17T15:00:00", "a.wav"},
+              "--start: '0000000000002021-04-17T15:00:00' is not a time YYYY-MM-DDTHH:MM:SS[.mmm] on a real date "
+              "from 1601 to 30827"),
         {"--start without --chain takes one file", Where::Everywhere, {{"d/a.wav", sample, {}}, {"d/b.wav", sample, {}}},
          {"--start", "2021-04-17T15:00:00", "d/a.wav", "d"}, 2, "",
          "kalimber: --start without --chain takes one file; the PATHs name 2\n" + hint},
