@@ -32,11 +32,12 @@ std::optional<FileIdentity> IdentityOf(const fs::path& path) {
 // The reason a chain does not follow a name that is there.
 constexpr const char* kNotWav = "not a .wav file";
 
-// Where a file's NextFileName leads: the file named (none where it names no
-// .wav file in the file's folder, why: kNotWav for another file that is
-// there), its identity, and the name (the part after its last separator).
+// Where a file's NextFileName leads: whether it names a .wav file in the
+// file's folder (why not: kNotWav for another file that is there), its
+// identity, and the name (the part after its last separator), which is its
+// path in that folder.
 struct Link {
-    std::optional<fs::path> Next;
+    bool Found = false;
     std::optional<FileIdentity> Identity;
     std::string Name;
     std::string Why;
@@ -55,14 +56,31 @@ Link LinkTarget(const Recording& file, const std::string& stored) {
         link.Why = kNotWav;  // a backup or a note beside the recordings is never read as one, nor patched
         return link;
     }
-    link.Next = next;
+    link.Found = true;
     link.Identity = identity;
     return link;
 }
 
-// The links of a folder's files worked out as they were taken in, by the
+// The links of a folder's files worked out once all were taken in, by the
 // identity of the file that names them, so that following them stats nothing again.
 using KnownLinks = std::map<FileIdentity, Link>;
+
+// The files of a folder taken in, by their names as the system spells them.
+using FolderNames = std::map<std::filesystem::path::string_type, FileIdentity>;
+
+// A link within a folder: a name the folder lists, spelled as listed, is the
+// file taken in under it, with the identity its open gave; any other name
+// (another case, a file that is no .wav) is looked up as LinkTarget does.
+Link FolderLink(const Recording& file, const std::string& stored, const FolderNames& names) {
+    const std::string name = LinkName(stored);
+    if (!name.empty() && NameStaysInFolder(name) && HasWavExtension(name)) {
+        const fs::path spelled = PathFromText(name);
+        if (const auto at = names.find(spelled.native()); at != names.end()) {
+            return Link{true, at->second, name, ""};
+        }
+    }
+    return LinkTarget(file, stored);
+}
 
 Link KnownLink(const KnownLinks* known, const Recording& file, const std::string& stored) {
     if (known != nullptr && file.Identity) {
@@ -95,7 +113,7 @@ Chain Follow(Recording start, FilesInChains& seen, TakenFiles& taken, const Take
         if (stored.empty()) {
             return chain;  // the last file names none
         }
-        if (!link.Next) {
+        if (!link.Found) {
             chain.Missing = ChainEnd{link.Name.empty() ? stored : link.Name, namedBy, "", link.Why};
             return chain;
         }
@@ -112,7 +130,8 @@ Chain Follow(Recording start, FilesInChains& seen, TakenFiles& taken, const Take
             file = std::move(there->second);
             taken.erase(there);
         } else {
-            file = take(FoundPath{*link.Next, PathText(*link.Next), ""});
+            const fs::path next = chain.Files.back().Path.parent_path() / PathFromText(link.Name);
+            file = take.Take(FoundPath{next, PathText(next), ""});
             if (!file.Identity) {
                 file.Identity = identity;
             }
@@ -150,36 +169,46 @@ ChainSet FolderChains(const FoundPath& folder, FilesInChains& seen, const TakeFi
     std::vector<std::optional<FileIdentity>> identities;
     std::vector<bool> passes;
     std::vector<Recording> nameless;  // no identity to file them by: they fail the check
-    std::set<FileIdentity> named;
     TakenFiles taken;
-    KnownLinks links;
+    FolderNames names;
     for (const FolderEntry& entry : entries) {
         const FoundPath found = EntryPath(folder.Path, entry);
-        const std::optional<FileIdentity> self = IdentityOf(found.Path);
-        if (self && (seen.count(*self) != 0 || taken.count(*self) != 0)) {
+        auto known = [&](const std::optional<FileIdentity>& identity) {
+            return identity && (seen.count(*identity) != 0 || taken.count(*identity) != 0);
+        };
+        const std::optional<FileIdentity> self = take.Writes ? IdentityOf(found.Path) : std::nullopt;
+        if (known(self)) {
             continue;
         }
-        Recording file = take(found);
+        Recording file = take.Take(found);
         if (!file.Identity) {
-            file.Identity = self;
+            file.Identity = take.Writes ? self : IdentityOf(found.Path);  // a file that cannot be opened
         }
-        if (const std::string stored = NextFileNameOf(file); !stored.empty()) {
-            Link link = LinkTarget(file, stored);
-            if (link.Identity && link.Identity != file.Identity) {
-                named.insert(*link.Identity);
-            }
-            if (file.Identity) {
-                links.emplace(*file.Identity, std::move(link));
-            }
+        if (!take.Writes && known(file.Identity)) {
+            continue;
         }
         identities.push_back(file.Identity);
         passes.push_back(file.Check == RecordingCheck::Ok);
         if (file.Identity) {
+            names.emplace(entry.FileName.native(), *file.Identity);
             taken.emplace(*file.Identity, std::move(file));
         } else {
             nameless.push_back(std::move(file));
         }
     }
+    // Where each file's link leads, once every file is in.
+    std::set<FileIdentity> named;
+    KnownLinks links;
+    for (const auto& [identity, file] : taken) {
+        if (const std::string stored = NextFileNameOf(file); !stored.empty()) {
+            Link link = FolderLink(file, stored, names);
+            if (link.Identity && link.Identity != identity) {
+                named.insert(*link.Identity);
+            }
+            links.emplace(identity, std::move(link));
+        }
+    }
+    names.clear();  // its room serves the chains
     // The chains from the heads, then a loop with no head from its lowest name.
     for (const bool heads : {true, false}) {
         for (std::size_t i = 0; i < identities.size(); ++i) {

@@ -92,7 +92,13 @@ std::string LinkName(std::string_view nextFileName);
 
 // How a file is taken in: loaded, or (with a patch) patched and loaded as
 // it then stands. Each file the chains hold is taken in once.
-using TakeFile = std::function<Recording(const FoundPath&)>;
+struct TakeFile {
+    std::function<Recording(const FoundPath&)> Take;
+    // A patch writes as it takes a file in, so a second name of a file taken
+    // already is told apart before, by a look of its own; a read is told
+    // apart after, by the identity its open gives.
+    bool Writes = false;
+};
 
 // seen: every file already in a chain of this run, by its identity, with
 // the first file of that chain; a file in seen starts no chain again.

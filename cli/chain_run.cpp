@@ -30,7 +30,7 @@ bool ReportOrPatchChains(const CommandLineOptions& options, const Writer& writer
     // The files named and those of the folders named; links followed may
     // lead to more, and the line then counts them without a total.
     Progress progress = StartProgress(patch ? "patching" : "reading", CountPaths(options, console));
-    const TakeFile take = [&](const FoundPath& found) {
+    const TakeFile take{[&](const FoundPath& found) {
         StepProgress(console, progress, found.Text);
         if (!patch || InterruptSignal() != 0 || (log != nullptr && !log->Error.empty())) {
             return LoadRecording(found);  // after an interrupt or a lost log, nothing more is written
@@ -38,7 +38,7 @@ bool ReportOrPatchChains(const CommandLineOptions& options, const Writer& writer
         PatchedFile file = PatchFile(found, options, &plans, log);
         outcomes[file.Outcome.Text] = file.Outcome;
         return std::move(file.Now);
-    };
+    }, patch};
     // A file's line or record; false where it is no recording that passes.
     auto write = [&](const Recording& file, const ChainColumns& columns) {
         ClearForOutput(console);
@@ -60,7 +60,7 @@ bool ReportOrPatchChains(const CommandLineOptions& options, const Writer& writer
             if (top.Error.empty() && IdentifyPath(top.Path, identity) && inChains.count(identity) != 0) {
                 return true;  // in a chain already: neither taken in nor followed again
             }
-            Recording start = take(top);
+            Recording start = take.Take(top);
             if (!start.Error.empty()) {
                 // No first file, so no chain; in CSV it heads a chain of its own.
                 write(start, ChainColumns{top.Text, ""});

@@ -42,7 +42,7 @@ SessionPlan PlanSession(const CommandLineOptions& options, Console& console) {
         }
     } else {
         FilesInChains inChains;
-        const TakeFile take = [](const FoundPath& found) { return LoadRecording(found); };
+        const TakeFile take{[](const FoundPath& found) { return LoadRecording(found); }, false};
         VisitArguments(options.Paths, [&](const FoundPath& top, bool folder) {
             ChainSet set;
             if (folder) {
@@ -52,7 +52,7 @@ SessionPlan PlanSession(const CommandLineOptions& options, Console& console) {
                 if (!top.Error.empty() || (IdentifyPath(top.Path, identity) && inChains.count(identity) != 0)) {
                     return true;
                 }
-                Recording start = take(top);
+                Recording start = take.Take(top);
                 if (!start.Error.empty()) {
                     return true;
                 }

@@ -179,6 +179,20 @@ std::vector<Case> ChainCases() {
          Section(2, "d" + sep + "a.wav", "d" + sep + "b.wav", "14:3:9:45", "14:3:9:365", 320, "") +
              Section(1, "e.wav", "e.wav", "14:3:9:45", "14:3:9:205", 160, ""),
          ""},
+        // A second name of a file in the folder (a hard link): the file is in
+        // its chain once, under the name listed first, and a patch writes it once.
+        {"a second name of a file in a folder, chained once", Where::LinuxOnly,
+         {{"d/a.wav", Part(0, "b.wav"), {}}, {"d/b.wav", Part(160, ""), {}}}, {"--chain", "--summary", "d"}, 0,
+         Section(2, "d/a.wav", "d/b.wav", "14:3:9:45", "14:3:9:365", 320, ""), "",
+         Before([] { std::filesystem::create_hard_link("d/b.wav", "d/c.wav"); })},
+        {"a second name of a file in a folder, shifted once", Where::LinuxOnly,
+         {{"d/a.wav", Part(0, "b.wav"), Part(1000, "b.wav")}, {"d/b.wav", Part(160, ""), Part(1160, "")}},
+         {"--chain", "--shift", "+1s", "--json", "d"}, 0, "*", "*",
+         Before([] { std::filesystem::create_hard_link("d/b.wav", "d/0.wav"); }),
+         [](const Exit& e) {
+             EXPECT_EQ(std::count(e.out.begin(), e.out.end(), '\n'), 3) << e.out;  // two patches and the chain
+             EXPECT_NE(e.out.find(R"("files":["d/a.wav","d/0.wav"])"), std::string::npos) << e.out;
+         }},
         // Windows names fold case: B.WAV is b.wav, in one chain, patched once.
         {"a NextFileName in another case", Where::WindowsOnly,
          {{"d/a.wav", Part(0, "B.WAV"), Patched(Part(0, "B.WAV"), 7050000, 150000)},
