@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "cli/chain.h"
+#include "session/chain.h"
 #include "cli/file_steps.h"
-#include "cli/path_walk.h"
-#include "cli/progress.h"
+#include "session/path_walk.h"
+#include "console/progress.h"
 #include "header/print.h"
 #include "platform/platform.h"
 #include "platform/write_guard.h"

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "cli/options.h"
-#include "cli/patch.h"
-#include "cli/repair.h"
-#include "cli/write_log.h"
-#include "cli/writers.h"
+#include "repair/patch.h"
+#include "repair/repair.h"
+#include "repair/write_log.h"
+#include "report/writers.h"
 
 namespace kalimber {
 

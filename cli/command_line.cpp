@@ -8,19 +8,20 @@
 #include <set>
 #include <string>
 
-#include "cli/chain.h"
+#include "session/chain.h"
 #include "cli/chain_run.h"
 #include "cli/file_steps.h"
 #include "cli/options.h"
-#include "cli/patch.h"
-#include "cli/path_walk.h"
-#include "cli/progress.h"
-#include "cli/recording.h"
-#include "cli/repair.h"
-#include "cli/session_plan.h"
-#include "cli/undo.h"
-#include "cli/write_log.h"
-#include "cli/writers.h"
+#include "repair/patch.h"
+#include "session/path_walk.h"
+#include "console/progress.h"
+#include "session/recording.h"
+#include "repair/repair.h"
+#include "repair/session_plan.h"
+#include "repair/undo.h"
+#include "repair/write_log.h"
+#include "cli/pick_writer.h"
+#include "report/writers.h"
 #include "header/print.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"
@@ -163,7 +164,7 @@ int Write(const CommandLineOptions& options, Console& console, bool patch, const
     SessionPlan session;
     if (patch && NeedsSessionPlan(options, console)) {
         // Read before the first write: what will change, and what needs the whole session.
-        session = PlanSession(options, console);
+        session = PlanSession(options, options.Paths, options.Recursive, console);
         if (options.Edits.Start && !options.Chain && session.Paths != 1) {
             return TellUsageError("--start without --chain takes one file; the PATHs name " +
                                   std::to_string(session.Paths));

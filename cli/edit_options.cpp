@@ -2,7 +2,7 @@
 // in that field's form, each slip told in the tool's words.
 #include "cli/edit_options.h"
 
-#include "cli/field_values.h"
+#include "session/field_values.h"
 
 namespace kalimber {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "cli/progress.h"
+#include "console/progress.h"
 #include "header/print.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"

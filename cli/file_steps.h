@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/chain.h"
+#include "session/chain.h"
 #include "cli/options.h"
-#include "cli/patch.h"
-#include "cli/progress.h"
-#include "cli/path_walk.h"
-#include "cli/recording.h"
-#include "cli/write_log.h"
-#include "cli/writers.h"
+#include "repair/patch.h"
+#include "console/progress.h"
+#include "session/path_walk.h"
+#include "session/recording.h"
+#include "repair/write_log.h"
+#include "report/writers.h"
 
 namespace kalimber {
 

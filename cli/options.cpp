@@ -7,12 +7,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/calendar.h"
+#include "session/calendar.h"
 #include "cli/edit_options.h"
-#include "cli/field_values.h"
+#include "session/field_values.h"
 #include "cli/help.h"
-#include "cli/path_walk.h"
-#include "cli/progress.h"
+#include "session/path_walk.h"
+#include "console/progress.h"
 #include "header/print.h"
 #include "platform/unicode.h"
 #include "version.h"

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "header/fields.h"
+#include "repair/edits.h"
+#include "session/option_values.h"
 
 namespace kalimber {
 
@@ -19,44 +21,15 @@ inline constexpr int ExitUsage = 2;   // the command line itself is wrong
 
 enum class OutputFormat { Text, Json, Csv, Svg, Brief };
 
-// --set FIELD=VALUE (and --cf, --bw): the bytes the field is to hold.
-struct FieldSetting {
-    const FieldRow* Row = nullptr;
-    std::array<std::uint8_t, 96> Bytes{};
-};
-
-// --where FIELD=VALUE: a file matches where its field (or, with Row null,
-// its check) reads as Value.
-struct FieldWanted {
-    const FieldRow* Row = nullptr;
-    std::string Value;
-};
-
-// What a write mode changes in each file it takes.
-struct Repairs {
-    std::vector<FieldSetting> Sets;
-    std::optional<std::int64_t> ShiftMs;  // StartTime and StopTime moved by this
-    std::optional<TimeStamp> Start;        // the (first) file starts then
-    bool StopFromDuration = false;         // StopTime is StartTime plus the duration
-    bool Relink = false;                   // NextFileName chains the files in time order
-    bool FixSizes = false;                 // the RIFF and data chunk sizes fit the file
-};
-
-struct CommandLineOptions {
+// The whole command line. What a patch takes of it (its edits, the files
+// they are for, --dry-run, --preserve-mtime, --chain and --max-gap, which a
+// report's chains use too) is its PatchRequest, which the write path sees alone.
+struct CommandLineOptions : PatchRequest {
     OutputFormat Format = OutputFormat::Text;
     bool Recursive = false;
     bool Quiet = false;
-    // Any one given: the patch mode.
-    Repairs Edits;
-    // The files a patch takes, or a report shows.
-    std::vector<FieldWanted> Wheres;
-    std::string LogPath;   // --log: where each write's intent and outcome go
-    std::string UndoLog;   // --undo: the log whose writes are undone
-    bool DryRun = false;
-    bool PreserveMtime = false;
-    // Follow NextFileName from each file, or find the chains of each folder.
-    bool Chain = false;
-    std::int64_t MaxGapMs = 1000;
+    std::string LogPath;  // --log: where each write's intent and outcome go
+    std::string UndoLog;  // --undo: the log whose writes are undone
     // Only the chain sections (CSV: one row per chain).
     bool Summary = false;
     std::vector<std::string> Paths;
@@ -68,9 +41,6 @@ inline bool Patches(const CommandLineOptions& options) {
     return !e.Sets.empty() || e.ShiftMs || e.Start || e.StopFromDuration || e.Relink || e.FixSizes ||
            !options.UndoLog.empty();
 }
-
-// The longest gap --max-gap takes: a day.
-inline constexpr std::int64_t MaxGapLimitMs = 86400000;
 
 // One option as the command line spells it: its short letter (0 for none),
 // its long name, and the placeholder of its value (nullptr for a flag).
@@ -99,18 +69,5 @@ std::string MisspelledOption(const std::vector<std::string>& arguments);
 // 0 after --help or --version, printed on standard output, and 2 after a
 // usage error, told in one line and "Try 'kalimber --help'." on standard error.
 int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptions& options);
-
-// How a frequency reads: as a value, as no frequency at all (a typo, a
-// lower-case m), or as one that is no whole number of hertz in range.
-enum class HertzReading { Value, NotAFrequency, OutOfRange };
-
-// A frequency as the patch mode takes it: decimal hertz with an optional
-// suffix k, K, M or G and an optional Hz in any case (7050000, 7050k, 7.05M,
-// 7.05MHz), coming to a whole number of hertz from 0 to 4294967295. hertz is
-// set only for a value.
-HertzReading ReadHertz(std::string_view text, std::uint32_t& hertz);
-
-// A whole number of milliseconds from 0 to MaxGapLimitMs, digits only.
-bool ParseMaxGap(std::string_view text, std::int64_t& milliseconds);
 
 }  // namespace kalimber

@@ -15,8 +15,8 @@
 #include <optional>
 #include <vector>
 
-#include "cli/patch.h"
-#include "cli/writers.h"
+#include "repair/patch.h"
+#include "report/writers.h"
 #include "fuzz/fuzz_support.h"
 #include "header/print.h"
 #include "platform/platform.h"

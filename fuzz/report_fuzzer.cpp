@@ -8,10 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/calendar.h"
-#include "cli/chain.h"
-#include "cli/recording.h"
-#include "cli/writers.h"
+#include "session/calendar.h"
+#include "session/chain.h"
+#include "session/recording.h"
+#include "picture/svg_writer.h"
+#include "report/writers.h"
 #include "fuzz/fuzz_support.h"
 #include "run/run_image.h"
 #include "header/header_report.h"
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CapturedOutput sink;
         CommandLineOptions options;
         options.Paths = {backwards.Text};
-        const Writer svgWriter = MakeSvgWriter(options);
+        const Writer svgWriter = MakeSvgWriter(options.Paths);
         svgWriter.Record(loaded, nullptr);
         svgWriter.Record(backwards, nullptr);
         svgWriter.Chain(chain, CheckChain(chain, 1000));

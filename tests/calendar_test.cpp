@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/calendar.h"
-#include "cli/writers.h"
+#include "session/calendar.h"
+#include "report/writers.h"
 
 namespace kalimber::test {
 namespace {

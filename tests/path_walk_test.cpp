@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/path_walk.h"
+#include "session/path_walk.h"
 #include "tests/test_support.h"
 
 namespace kalimber::test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/picture_text.h"
-#include "cli/session_picture.h"
+#include "picture/picture_text.h"
+#include "picture/session_picture.h"
 
 namespace kalimber::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/progress.h"
+#include "console/progress.h"
 #include "header/print.h"
 
 namespace kalimber::test {

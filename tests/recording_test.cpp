@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "cli/chain.h"
-#include "cli/recording.h"
-#include "cli/writers.h"
+#include "session/chain.h"
+#include "session/recording.h"
+#include "report/writers.h"
 #include "header/fields.h"
 #include "header/header_report.h"
 #include "tests/test_support.h"

@@ -3,7 +3,7 @@
 // paths to folders and .wav files.
 #include <string>
 
-#include "cli/field_values.h"
+#include "session/field_values.h"
 #include "header/fields.h"
 #include "tools/help_page.h"
 
