@@ -1,5 +1,5 @@
-// The repairs of one file worked out on its header image, and the plans a
-// whole session needs first: relinked names, a chain's move, the tally.
+// The repairs of one file worked out on its header image: the edits asked
+// for, a session's plan for it, and what --where leaves aside.
 #include "repair/repair.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 
 #include "session/calendar.h"
 #include "session/field_values.h"
-#include "session/calendar.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"
 
@@ -172,148 +171,6 @@ PlannedEdit PlanEdit(const Recording& now, const PatchRequest& request, const Fi
         StoreNumber(edit.After, kDataSize, fit(now.Size - static_cast<std::int64_t>(HeaderSize)));
     }
     return edit;
-}
-
-FilePlans RelinkPlans(const std::vector<Recording>& files, std::int64_t maxGapMs) {
-    // A part's key: the folder, then the check and the fields a chain keeps;
-    // a file that fails the check is a part of its own.
-    using Key = std::tuple<std::string, int, std::vector<std::int64_t>, std::size_t>;
-    std::map<Key, std::vector<const Recording*>> parts;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const Recording& file = files[i];
-        if (!file.Error.empty()) {
-            continue;
-        }
-        std::vector<std::int64_t> values;
-        for (const FieldRow* field : ChainFields) {
-            values.push_back(FieldNumber(file.Header, *field));
-        }
-        const bool ok = file.Check == RecordingCheck::Ok;
-        parts[Key{PathText(file.Path.parent_path()), static_cast<int>(file.Check), values, ok ? 0 : i + 1}]
-            .push_back(&file);
-    }
-    FilePlans plans;
-    for (auto& [key, part] : parts) {
-        std::stable_sort(part.begin(), part.end(), [](const Recording* a, const Recording* b) {
-            const auto x = StampInstant(FieldTime(a->Header, kStart));
-            const auto y = StampInstant(FieldTime(b->Header, kStart));
-            if (x.has_value() != y.has_value()) {
-                return x.has_value();  // real dates first
-            }
-            if (x && *x != *y) {
-                return *x < *y;
-            }
-            return PathText(a->Path.filename()) < PathText(b->Path.filename());
-        });
-        for (std::size_t i = 0; i < part.size(); ++i) {
-            std::string next;
-            if (i + 1 < part.size()) {
-                const std::optional<std::int64_t> gap =
-                    GapMillisec(FieldTime(part[i]->Header, kStop), FieldTime(part[i + 1]->Header, kStart));
-                if (gap && *gap <= maxGapMs && *gap >= -maxGapMs) {
-                    next = PathText(part[i + 1]->Path.filename());
-                }
-            }
-            plans[part[i]->Text].NextName = next;
-        }
-    }
-    return plans;
-}
-
-void PlanChainStart(const Chain& chain, const TimeStamp& start, FilePlans& plans) {
-    if (chain.Files.empty()) {
-        return;
-    }
-    const TimeStamp first = FieldTime(chain.Files.front().Header, kStart);
-    const std::optional<Millis> from = StampInstant(first);
-    FilePlan plan;
-    if (!from) {
-        plan.Refused = "the chain's first StartTime " + TimeText(first) + " is no real date from 1601 to 30827";
-    } else {
-        plan.ShiftMs = (*StampInstant(start) - *from).count();
-    }
-    for (const Recording& file : chain.Files) {
-        plans[file.Text] = plan;
-    }
-}
-
-std::string ShownValue(const RecordingHeader& header, const FieldRow& row) {
-    const std::string text = EscapeControls(HeaderFieldText(header, row));
-    if (row.Kind == FieldKind::Text || row.Kind == FieldKind::Identifier) {
-        return "\"" + text + "\"";
-    }
-    return text;
-}
-
-void CountChanges(ChangeTally& tally, const Recording& now, const PlannedEdit& edit) {
-    if (!edit.Skipped.empty() || !edit.Refused.empty()) {
-        return;
-    }
-    for (const FieldRow* row : edit.Fields) {
-        const std::string before = ShownValue(now.Header, *row);
-        const std::string after = ShownValue(edit.After, *row);
-        if (before == after) {
-            continue;
-        }
-        ChangeTally::Field& field = tally.Fields[static_cast<std::size_t>(row - FieldTable)];
-        const auto old = std::find_if(field.Old.begin(), field.Old.end(),
-                                      [&](const auto& counted) { return counted.first == before; });
-        if (old == field.Old.end()) {
-            field.Old.emplace_back(before, 1);
-        } else {
-            ++old->second;
-        }
-        if (field.New.size() < 2 && std::find(field.New.begin(), field.New.end(), after) == field.New.end()) {
-            field.New.push_back(after);
-        }
-        if (row->Kind == FieldKind::Time && field.OneMove) {
-            const std::optional<Millis> from = StampInstant(FieldTime(now.Header, *row));
-            const std::optional<Millis> to = StampInstant(FieldTime(edit.After, *row));
-            const std::optional<std::int64_t> move =
-                from && to ? std::optional<std::int64_t>((*to - *from).count()) : std::nullopt;
-            field.OneMove = move && (!field.MoveMs || *field.MoveMs == *move);
-            field.MoveMs = move;
-        }
-    }
-}
-
-std::vector<std::string> ChangeLines(const ChangeTally& tally) {
-    constexpr std::size_t kShown = 4;  // old values named; the rest are counted
-    std::vector<std::string> lines;
-    for (const auto& [index, field] : tally.Fields) {
-        std::vector<std::pair<std::string, int>> old = field.Old;
-        std::stable_sort(old.begin(), old.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-        auto files = [](int n) { return n == 1 ? std::string(" (1 file)") : " (" + std::to_string(n) + " files)"; };
-        std::string line = FieldName(FieldTable[index]);
-        line += ": ";
-        int rest = 0;
-        for (std::size_t i = 0; i < old.size(); ++i) {
-            if (i < kShown) {
-                line += i > 0 ? ", " : "";
-                line += old[i].first;
-                line += files(old[i].second);
-            } else {
-                rest += old[i].second;
-            }
-        }
-        if (rest > 0) {
-            line += ", ";
-            line += std::to_string(old.size() - kShown);
-            line += " more values";
-            line += files(rest);
-        }
-        line += " -> ";
-        if (field.New.size() == 1) {
-            line += field.New.front();
-        } else if (field.OneMove && field.MoveMs) {
-            line += "each moved by ";
-            line += ShiftText(*field.MoveMs);
-        } else {
-            line += "different values";
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
 }
 
 }  // namespace kalimber
