@@ -64,6 +64,7 @@ int ReportOrPatch(const CommandLineOptions& options, const Writer& writer, Conso
     Progress progress = StartProgress(patch ? "patching" : "reading", CountPaths(options, console));
     bool allGood = patch || OutputError() == 0;
     ReportTally report;
+    bool matched = false;  // a recording that --where picks
     std::set<FileIdentity> reported;  // a report tells files apart as it opens them
     PatchTally patched;
     constexpr std::size_t kBatch = 32;
@@ -111,6 +112,7 @@ int ReportOrPatch(const CommandLineOptions& options, const Writer& writer, Conso
                    recording.Identity && !reported.insert(*recording.Identity).second) {
             // another name of a file taken in already: the walk leaves telling them apart to the open
         } else if (!recording.Error.empty() || Mismatch(recording, options.Wheres).empty()) {
+            matched = matched || recording.Error.empty();
             allGood = Count(report, WriteRecord(writer, console, recording, nullptr)) && allGood;
         }  // else --where leaves it out
         StepProgress(console, progress, found.Text);
@@ -122,12 +124,13 @@ int ReportOrPatch(const CommandLineOptions& options, const Writer& writer, Conso
         if (report.Files > 1) {
             writer.End(SummaryLine(report));
         }
-        return allGood ? ExitOk : ExitFailed;
+        return allGood && !SayNoMatch(options, console, matched) ? ExitOk : ExitFailed;
     }
     if (const int status = EndInterrupted(options, console, patched); status >= 0) {
         return status;
     }
     writer.End(PatchSummary(patched, options));
+    allGood = !SayNoMatch(options, console, AnyMatched(patched)) && allGood;
     return allGood && patched.Refused == 0 && patched.Failed == 0 && LogHolds(console, log) ? ExitOk : ExitFailed;
 }
 
@@ -188,6 +191,7 @@ int Write(const CommandLineOptions& options, Console& console, bool patch, const
             return status;
         }
         writer.End(PatchSummary(patched, options));
+        allGood = !SayNoMatch(options, console, AnyMatched(patched)) && allGood;
     }
     return allGood && patched.Refused == 0 && patched.Failed == 0 ? ExitOk : ExitFailed;
 }

@@ -87,6 +87,13 @@ int ReadWheres(const std::vector<std::string>& wheres, std::vector<FieldWanted>&
         }
         const FieldChoice field = FindField(name);
         if (!field.Found) {
+            if (const std::vector<std::string> names = QualifiedNames(name); !names.empty()) {
+                std::string list;
+                for (const std::string& one : names) {
+                    list += (list.empty() ? "" : ", ") + one;
+                }
+                return TellUsageError("--where: '" + name + "' is a label of more than one chunk; name one: " + list);
+            }
             return TellUsageError("--where: '" + name + "' is no field of the report (a label such as CenterFreq, "
                               "CHUNK.Label such as RIFF.CnkSize, or Check)");
         }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "console/progress.h"
+#include "header/check.h"
+#include "session/field_values.h"
 #include "header/print.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"
@@ -43,6 +45,23 @@ void WritePatch(const Writer& writer, Console& console, const PatchOutcome& outc
         TellError(console, outcome.Text + ": " + outcome.Error);
     }
     writer.Patch(outcome);
+}
+
+bool SayNoMatch(const CommandLineOptions& options, Console& console, bool matched) {
+    if (options.Wheres.empty() || matched) {
+        return false;
+    }
+    std::string wanted;
+    for (const FieldWanted& where : options.Wheres) {
+        wanted += wanted.empty() ? "--where " : " --where ";
+        wanted += (where.Row != nullptr ? FieldName(*where.Row) : std::string(CheckLabel)) + "=" + where.Value;
+    }
+    TellError(console, "no file matches " + wanted);
+    return true;
+}
+
+bool AnyMatched(const PatchTally& tally) {
+    return tally.Patched + tally.Unchanged + tally.Refused > 0;
 }
 
 std::uint64_t CountPaths(const CommandLineOptions& options, const Console& console) {

@@ -34,6 +34,14 @@ void WritePatch(const Writer& writer, Console& console, const PatchOutcome& outc
 
 // How many paths the walk will hand on, for the progress line; only
 // walked where the line can be shown.
+// Where --where is given and no file matched it: says so on standard error
+// ("no file matches --where CenterFreq=7010000"), a typo being the likely
+// cause, and returns true.
+bool SayNoMatch(const CommandLineOptions& options, Console& console, bool matched);
+
+// Whether a patch took any file that --where picks: patched, unchanged or refused.
+bool AnyMatched(const PatchTally& tally);
+
 std::uint64_t CountPaths(const CommandLineOptions& options, const Console& console);
 
 // After an interrupt: the summary, ", interrupted after N of M files" (under

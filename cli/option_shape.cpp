@@ -74,7 +74,9 @@ std::string MisspelledOption(const std::vector<std::string>& arguments) {
             return name + " is given twice";
         }
         given.push_back(&*known);
-        if (equals == std::string::npos && ++i == arguments.size()) {
+        // A value missing, or given empty (--cf '', --cf=): the option is named.
+        if ((equals == std::string::npos && ++i == arguments.size()) ||
+            (equals == std::string::npos ? arguments[i] : argument.substr(equals + 1)).empty()) {
             return name + " needs a value (" + known->Value + ")";
         }
     }

@@ -73,12 +73,6 @@ int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& gi
         return TellUsageError(std::string("--brief excludes ") + (given.Json ? "--json" : given.Csv ? "--csv" : "--svg"));
     }
     const bool undo = given.Undo;
-    if (undo && options.UndoLog.empty()) {
-        return TellUsageError("--undo needs a log (LOG)");
-    }
-    if (given.Log && options.LogPath.empty()) {
-        return TellUsageError("--log needs a file (FILE)");
-    }
     if (undo && !options.Paths.empty()) {
         return TellUsageError("--undo takes its files from the log; no PATH goes with it");
     }

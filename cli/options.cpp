@@ -103,9 +103,6 @@ int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptio
     given.DryRun = dryRun->count() > 0;
     given.PreserveMtime = keepTime->count() > 0;
     given.Summary = summary->count() > 0;
-    // The parser takes the arguments last first: the repeated ones back in order.
-    std::reverse(given.Sets.begin(), given.Sets.end());
-    std::reverse(given.Wheres.begin(), given.Wheres.end());
     return TieOptions(arguments, given, options);
 }
 

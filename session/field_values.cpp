@@ -116,6 +116,16 @@ FieldChoice FindField(std::string_view name) {
     return {};
 }
 
+std::vector<std::string> QualifiedNames(std::string_view label) {
+    std::vector<std::string> names;
+    for (const FieldRow& row : FieldTable) {
+        if (SameFolded(label, row.Label) && !SameFolded(label, FieldName(row))) {
+            names.push_back(FieldName(row));
+        }
+    }
+    return names;
+}
+
 bool Settable(const FieldRow& row) {
     return row.Chunk == ChunkKind::Auxi && row.Offset >= field::StartTime.Offset;
 }

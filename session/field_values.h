@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "session/recording.h"
 #include "header/fields.h"
@@ -27,6 +28,10 @@ std::string FieldName(const FieldRow& row);
 FieldChoice FindField(std::string_view name);
 
 // The fields --set writes: AUXI's, from StartTime to NextFileName.
+// The names of the fields a label is shared by, where the label alone names
+// none of them ("CnkSize": RIFF.CnkSize, FMT.CnkSize, ...); empty otherwise.
+std::vector<std::string> QualifiedNames(std::string_view label);
+
 bool Settable(const FieldRow& row);
 
 // The value of --set FIELD=VALUE as the bytes the field stores (the width

@@ -107,6 +107,11 @@ std::vector<Case> EdgeCases() {
          [](const Exit& e) { EXPECT_NE(e.out.find("Not drawn: 1 file"), std::string::npos); }},
         usage("a value option twice", {"--cf", "1", "--cf", "2", "a.wav"}, "--cf is given twice"),
         usage("a value option without its value", {"a.wav", "--cf"}, "--cf needs a value (HZ)"),
+        // An empty value is named as a missing one is, not taken for the PATH.
+        usage("an empty value, apart", {"--cf", "", "a.wav"}, "--cf needs a value (HZ)"),
+        usage("an empty value, joined", {"--max-gap=", "--chain", "a.wav"}, "--max-gap needs a value (MS)"),
+        usage("an empty log", {"--log=", "--cf", "7M", "a.wav"}, "--log needs a value (FILE)"),
+        usage("an empty --set", {"--set", "", "a.wav"}, "--set needs a value (FIELD=VALUE)"),
         usage("--version with a value", {"--version=1"}, "--version takes no value"),
         usage("--help with a value", {"--help=x"}, "--help takes no value"),
         usage("a flag with a value", {"--json=1", "a.wav"}, "--json takes no value"),

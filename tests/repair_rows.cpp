@@ -102,6 +102,13 @@ std::vector<Case> RepairCases() {
               "--set MaxVal: '4294967296' is not a whole number from 0 to 4294967295"),
         // A field's value: a FIELD without =, an empty number, and digits past
         // what the reader takes, each refused (leading zeros keep the value small).
+        // A label that several chunks share names the forms that pick one.
+        usage("--where: a label of five chunks", {"--where", "CnkSize=16", "a.wav"},
+              "--where: 'CnkSize' is a label of more than one chunk; name one: RIFF.CnkSize, FMT.CnkSize, "
+              "AUXI.CnkSize, ORVA.CnkSize, DATA.CnkSize"),
+        usage("--where: no field at all", {"--where", "Nope=16", "a.wav"},
+              "--where: 'Nope' is no field of the report (a label such as CenterFreq, CHUNK.Label such as "
+              "RIFF.CnkSize, or Check)"),
         usage("--set: a FIELD without =", {"--set", "CenterFreq", "a.wav"},
               "--set: 'CenterFreq' is not FIELD=VALUE"),
         usage("--set: an empty number", {"--set", "IQOffset=", "a.wav"},
@@ -218,6 +225,20 @@ std::vector<Case> RepairCases() {
          {"--cf", "7.05M", "--where", "CenterFreq=7.1M", "d"}, 0,
          "d" + sep + "a.wav: CenterFreq 7100000 -> 7050000\nd" + sep + "b.wav: skipped: CenterFreq is 14200000, not 7100000\n",
          "CenterFreq: 7100000 (1 file) -> 7050000\n1 patched, 0 unchanged, 0 refused, 0 failed, 1 skipped\n"},
+        // A --where that matches no file is a typo more likely than a wish:
+        // told, and the run fails, in a patch, a chain's patch and a report.
+        {"--where that matches no file, patched", Where::Everywhere, {{"d/a.wav", sample, {}}, {"d/b.wav", fourteen, {}}},
+         {"--cf", "7.05M", "--where", "CenterFreq=7.01M", "d"}, 1,
+         "d" + sep + "a.wav: skipped: CenterFreq is 7100000, not 7010000\nd" + sep +
+             "b.wav: skipped: CenterFreq is 14200000, not 7010000\n",
+         "0 patched, 0 unchanged, 0 refused, 0 failed, 2 skipped\n"
+         "kalimber: no file matches --where CenterFreq=7010000\n"},
+        {"--where that matches no file, a chain patched quietly", Where::Everywhere, {{"a.wav", sample, {}}},
+         {"-q", "--chain", "--cf", "7.05M", "--where", "Bandwidth=1", "--where", "check=ok", "a.wav"}, 1, "",
+         "kalimber: no file matches --where Bandwidth=1 --where Check=ok\n"},
+        {"--where that matches no file, reported", Where::Everywhere, {{"a.wav", sample, {}}},
+         {"--json", "--where", "check=not-orva", "a.wav"}, 1, "",
+         "kalimber: no file matches --where Check=not-orva\n"},
         {"--where in a report shows what matches", Where::Everywhere, {{"a.wav", sample, {}}, {"b.wav", fourteen, {}}},
          {"--csv", "--where", "check=ok", "--where", "RIFF.CnkSize=123288", "--where", "CenterFreq=14200k", "a.wav",
           "b.wav"},
