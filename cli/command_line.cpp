@@ -121,7 +121,9 @@ int ReportOrPatch(const CommandLineOptions& options, const Writer& writer, Conso
     flush();
     HideProgress(console);
     if (!patch) {
-        if (report.Files > 1) {
+        // A report cut short by its reader or a full disk tells no count:
+        // it would read as the whole.
+        if (report.Files > 1 && OutputError() == 0) {
             writer.End(SummaryLine(report));
         }
         return allGood && !SayNoMatch(options, console, matched) ? ExitOk : ExitFailed;

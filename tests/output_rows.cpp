@@ -83,6 +83,11 @@ std::vector<Case> OutputCases() {
          OutputTo(Output::DevFull)},
         {"report into a closed pipe", Where::Everywhere, {{"a.wav", sample, {}}}, {"--csv", "a.wav"}, 1, "", "",
          OutputTo(Output::ClosedPipe)},
+        // The reader goes once it has the first bytes, with dozens of reports
+        // still to come: the report stops and tells no count, which would
+        // read as the whole.
+        {"report to a reader that goes", Where::Everywhere, hundredThenZ, {"d"}, 1, "*", "", OutputTo(Output::ReaderGoes),
+         [](const Exit& e) { EXPECT_EQ(e.out.rfind(kBanner, 0), 0u) << e.out; }},
         {"patch to a full disk", Where::LinuxOnly, {{"a.wav", sample, patchedCf}, {"b.wav", sample, patchedCf}},
          {"--cf", "7.05M", "a.wav", "b.wav"}, 1, "",
          "CenterFreq: 7100000 (2 files) -> 7050000\n2 patched, 0 unchanged, 0 refused, 0 failed\n"

@@ -143,7 +143,7 @@ Exit RunToExit(const std::string& folder, const std::vector<std::string>& argume
                                                    : pipe(err)) != 0) {
         return {};
     }
-    if (limits.output != Output::Pipe) {
+    if (limits.output != Output::Pipe && limits.output != Output::ReaderGoes) {
         close(out[0]);  // nobody reads
         out[0] = -1;
     }
@@ -205,7 +205,12 @@ Exit RunToExit(const std::string& folder, const std::vector<std::string>& argume
             if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP)) != 0) {
                 char chunk[4096];
                 const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
-                if (got > 0) {
+                if (got > 0 && i == 0 && limits.output == Output::ReaderGoes) {
+                    raw[0].append(chunk, static_cast<std::size_t>(got));
+                    close(fds[0].fd);  // the reader has what it wanted
+                    fds[0].fd = -1;
+                    --open;
+                } else if (got > 0) {
                     raw[i].append(chunk, static_cast<std::size_t>(got));
                     if (i == 0 && limits.signal != 0 && !signalled && raw[0].find('\n') != std::string::npos) {
                         signalled = true;

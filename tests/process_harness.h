@@ -36,7 +36,8 @@ extern const std::string kFsyncFails;
 // descriptor closed, as by >&-).
 // Terminal: standard output on standard error's pseudo-terminal, as on a
 // console where both share the screen (their bytes then all come in rawErr).
-enum class Output { Pipe, ClosedPipe, DevFull, Closed, Terminal };
+// ReaderGoes: a pipe whose reader takes the first bytes and goes, as | head -1.
+enum class Output { Pipe, ClosedPipe, DevFull, Closed, Terminal, ReaderGoes };
 
 // In a child process: becomes the tool with arguments, through the launcher,
 // which may carry words of its own ("valgrind --quiet").
