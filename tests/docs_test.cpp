@@ -108,10 +108,6 @@ TEST(Docs, BashCompletesOptionsFieldsAndRecordings) {
     }
     const std::vector<docs::HelpBlock> page = docs::ReadHelpPage(HelpText);
     const std::string bash = docs::BashCompletion(OptionTable, page);
-    // An option of FIELD=VALUE, as the repair options take.
-    std::vector<OptionSpelling> withSet = OptionTable;
-    withSet.push_back({0, "--set", "FIELD=VALUE"});
-    const std::string bashWithSet = docs::BashCompletion(withSet, page);
     const struct {
         const char* name;
         const std::string& script;
@@ -123,8 +119,15 @@ TEST(Docs, BashCompletesOptionsFieldsAndRecordings) {
         {"a value is no path", bash, {"kalimber", "--cf", ""}, ""},
         {"folders and .wav files in any case", bash, {"kalimber", ""}, "B.WAV a.wav sub "},
         {"a path prefix", bash, {"kalimber", "--json", "s"}, "sub "},
-        {"field names", bashWithSet, {"kalimber", "--set", "Cen"}, "CenterFreq= "},
-        {"the check among the fields", bashWithSet, {"kalimber", "--set", "Che"}, "Check= "},
+        {"field names", bash, {"kalimber", "--set", "Cen"}, "CenterFreq= "},
+        // --set offers the fields it can set, --where every field and the check.
+        {"no field --set refuses", bash, {"kalimber", "--set", "R"}, ""},
+        {"no check to set", bash, {"kalimber", "--set", "Che"}, ""},
+        {"a field of one chunk", bash, {"kalimber", "--where", "RIFF.CnkS"}, "RIFF.CnkSize= "},
+        {"the check among the fields", bash, {"kalimber", "--where", "Che"}, "Check= "},
+        // A log is any file.
+        {"--log takes a file", bash, {"kalimber", "--log", "n"}, "notes.txt "},
+        {"--undo takes a file", bash, {"kalimber", "--undo", "n"}, "notes.txt "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

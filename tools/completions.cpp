@@ -21,14 +21,25 @@ bool TakesFields(const OptionSpelling& o) {
     return o.Value != nullptr && o.Value == kFieldValue;
 }
 
-// Every field's name as FIELD takes it (RIFF.CnkSize where chunks share a
-// label) with its =, and Check, for FIELD=VALUE.
-std::vector<std::string> FieldWords() {
+// An option whose value names a file: --log's FILE, --undo's LOG.
+bool TakesFile(const OptionSpelling& o) {
+    return o.Value != nullptr && (std::string_view(o.Value) == "FILE" || std::string_view(o.Value) == "LOG");
+}
+
+// The field names an option of FIELD=VALUE takes, as FIELD takes them
+// (RIFF.CnkSize where chunks share a label) with their =: --set the fields
+// it can set; --where every field, and Check.
+std::vector<std::string> FieldWords(const OptionSpelling& o) {
+    const bool set = std::string_view(o.Long) == "--set";
     std::vector<std::string> words;
     for (const FieldRow& row : FieldTable) {
-        words.push_back(Cat({FieldName(row), "="}));
+        if (!set || Settable(row)) {
+            words.push_back(Cat({FieldName(row), "="}));
+        }
     }
-    words.emplace_back("Check=");
+    if (!set) {
+        words.emplace_back("Check=");
+    }
     return words;
 }
 
@@ -43,11 +54,23 @@ std::string Joined(const std::vector<std::string>& words, std::string_view betwe
     return out;
 }
 
-// The names of the options whose value is of this kind (a FIELD=VALUE, or any other).
-std::vector<std::string> TakingValues(const std::vector<OptionSpelling>& options, bool fields) {
+// The names of the options whose value is neither a FIELD=VALUE nor a file:
+// a number or a time, with nothing to offer.
+std::vector<std::string> TakingNumbers(const std::vector<OptionSpelling>& options) {
     std::vector<std::string> names;
     for (const OptionSpelling& o : options) {
-        if (o.Value != nullptr && TakesFields(o) == fields) {
+        if (o.Value != nullptr && !TakesFields(o) && !TakesFile(o)) {
+            names.emplace_back(o.Long);
+        }
+    }
+    return names;
+}
+
+// The names of the options whose value is a file.
+std::vector<std::string> TakingFiles(const std::vector<OptionSpelling>& options) {
+    std::vector<std::string> names;
+    for (const OptionSpelling& o : options) {
+        if (TakesFile(o)) {
             names.emplace_back(o.Long);
         }
     }
@@ -77,8 +100,8 @@ std::string BashCompletion(const std::vector<OptionSpelling>& options, const std
         }
         words.emplace_back(o.Long);
     }
-    const std::vector<std::string> values = TakingValues(options, false);
-    const std::vector<std::string> fields = TakingValues(options, true);
+    const std::vector<std::string> values = TakingNumbers(options);
+    const std::vector<std::string> files = TakingFiles(options);
     std::string script = Cat({"# bash completion for kalimber, ", kMadeBy,
                               "_kalimber() {\n"
                               "    local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
@@ -88,14 +111,24 @@ std::string BashCompletion(const std::vector<OptionSpelling>& options, const std
     if (!values.empty()) {
         script += Cat({"        ", Joined(values, "|"), ") return ;;  # a number: nothing to offer\n"});
     }
-    if (!fields.empty()) {
-        script += Cat({"        ", Joined(fields, "|"),
+    if (!files.empty()) {
+        script += Cat({"        ", Joined(files, "|"),
                        ")\n"
-                       "            compopt -o nospace 2>/dev/null\n"
-                       "            COMPREPLY=($(compgen -W '",
-                       Joined(FieldWords(), " "),
-                       "' -- \"$cur\"))\n"
+                       "            compopt -o filenames 2>/dev/null\n"
+                       "            local IFS=$'\\n'\n"
+                       "            COMPREPLY=($(compgen -f -- \"$cur\"))\n"
                        "            return ;;\n"});
+    }
+    for (const OptionSpelling& o : options) {
+        if (TakesFields(o)) {
+            script += Cat({"        ", o.Long,
+                           ")\n"
+                           "            compopt -o nospace 2>/dev/null\n"
+                           "            COMPREPLY=($(compgen -W '",
+                           Joined(FieldWords(o), " "),
+                           "' -- \"$cur\"))\n"
+                           "            return ;;\n"});
+        }
     }
     script += Cat({"    esac\n"
                    "    if [[ $cur == -* ]]; then\n"
@@ -130,7 +163,9 @@ std::string ZshCompletion(const std::vector<OptionSpelling>& options, const std:
         if (o.Value != nullptr) {
             entry += Cat({":", o.Value, ":"});
             if (TakesFields(o)) {
-                entry += Cat({"(", Joined(FieldWords(), " "), ")"});
+                entry += Cat({"(", Joined(FieldWords(o), " "), ")"});
+            } else if (TakesFile(o)) {
+                entry += "_files";
             }
         }
         script += Cat({"  ", entry, "' \\\n"});
@@ -151,10 +186,12 @@ std::string FishCompletion(const std::vector<OptionSpelling>& options, const std
             script += Cat({" -s ", Letter(o)});
         }
         script += Cat({" -l ", o.Long + 2});
-        if (o.Value != nullptr) {
+        if (TakesFile(o)) {
+            script += " -r -F";
+        } else if (o.Value != nullptr) {
             script += " -x";
             if (TakesFields(o)) {
-                script += Cat({" -a '", Joined(FieldWords(), " "), "'"});
+                script += Cat({" -a '", Joined(FieldWords(o), " "), "'"});
             }
         }
         script += Cat({" -d '", Quoted(OptionText(page, o), "\\'"), "'\n"});
@@ -172,13 +209,19 @@ std::string PowerShellCompletion(const std::vector<OptionSpelling>& options, con
         list += Cat({"        @('", o.Long, "', '", text, "'),\n"});
     }
     list.erase(list.size() - 2, 1);  // no comma after the last
-    std::vector<std::string> fields;
-    for (const std::string& name : TakingValues(options, true)) {
-        fields.push_back(Cat({"'", name, "'"}));
+    std::string fieldsOf;
+    for (const OptionSpelling& o : options) {
+        if (TakesFields(o)) {
+            std::vector<std::string> words;
+            for (const std::string& word : FieldWords(o)) {
+                words.push_back(Cat({"'", word, "'"}));
+            }
+            fieldsOf += Cat({"        '", o.Long, "' = @(", Joined(words, ", "), ")\n"});
+        }
     }
-    std::vector<std::string> fieldWords;
-    for (const std::string& word : FieldWords()) {
-        fieldWords.push_back(Cat({"'", word, "'"}));
+    std::vector<std::string> files;
+    for (const std::string& name : TakingFiles(options)) {
+        files.push_back(Cat({"'", name, "'"}));
     }
     return Cat({"# PowerShell completion for kalimber, ", kMadeBy,
                 "# Load it in a session with: . .\\kalimber.ps1 (or add that line to $PROFILE).\n"
@@ -187,16 +230,25 @@ std::string PowerShellCompletion(const std::vector<OptionSpelling>& options, con
                 "    $options = @(\n",
                 list,
                 "    )\n"
-                "    $takeFields = @(",
-                Joined(fields, ", "),
-                ")\n"
-                "    $fields = @(",
-                Joined(fieldWords, ", "),
+                "    $fieldsOf = @{\n",
+                fieldsOf,
+                "    }\n"
+                "    $takeFiles = @(",
+                Joined(files, ", "),
                 ")\n"
                 "    $before = @($commandAst.CommandElements | Where-Object { $_.Extent.EndOffset -lt $cursorPosition })\n"
-                "    if ($before.Count -gt 0 -and $takeFields -contains $before[-1].ToString()) {\n"
-                "        $fields | Where-Object { $_ -like \"$wordToComplete*\" } | ForEach-Object {\n"
+                "    $last = if ($before.Count -gt 0) { $before[-1].ToString() } else { '' }\n"
+                "    if ($fieldsOf.ContainsKey($last)) {\n"
+                "        $fieldsOf[$last] | Where-Object { $_ -like \"$wordToComplete*\" } | ForEach-Object {\n"
                 "            [System.Management.Automation.CompletionResult]::new($_, $_, 'ParameterValue', $_)\n"
+                "        }\n"
+                "        return\n"
+                "    }\n"
+                "    if ($takeFiles -contains $last) {\n"
+                "        Get-ChildItem -Path \"$wordToComplete*\" -ErrorAction SilentlyContinue | ForEach-Object {\n"
+                "            $path = Resolve-Path -Relative -LiteralPath $_.FullName\n"
+                "            [System.Management.Automation.CompletionResult]::new(\"'$($path -replace \"'\", \"''\")'\", "
+                "$_.Name, 'ProviderItem', $_.FullName)\n"
                 "        }\n"
                 "        return\n"
                 "    }\n"

@@ -117,8 +117,9 @@ std::string ManPage(const std::vector<HelpBlock>& page, const std::string& versi
            "0x2EE00); a line that begins with / ends the commands. kalimber prints the\n"
            "header before and after the commands, then waits until it is ended (Ctrl\\-C).\n"
            ".SH \"SEE ALSO\"\n"
-           "The README.md that comes with kalimber: the recording formats, annotated\n"
-           "output of every mode, and a picture of a session.\n";
+           "kalimber --help, which this page follows. The README.md and the docs/\n"
+           "folder of kalimber's sources hold the guide, the recording format and\n"
+           "a picture of a session; the package does not install them.\n";
 }
 
 }  // namespace kalimber::docs
