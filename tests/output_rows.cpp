@@ -85,8 +85,9 @@ std::vector<Case> OutputCases() {
          OutputTo(Output::ClosedPipe)},
         // The reader goes once it has the first bytes, with dozens of reports
         // still to come: the report stops and tells no count, which would
-        // read as the whole.
-        {"report to a reader that goes", Where::Everywhere, hundredThenZ, {"d"}, 1, "*", "", OutputTo(Output::ReaderGoes),
+        // read as the whole. Wine takes a write blocked on a full pipe whose
+        // reader then goes as done.
+        {"report to a reader that goes", Where::LinuxOnly, hundredThenZ, {"d"}, 1, "*", "", OutputTo(Output::ReaderGoes),
          [](const Exit& e) { EXPECT_EQ(e.out.rfind(kBanner, 0), 0u) << e.out; }},
         {"patch to a full disk", Where::LinuxOnly, {{"a.wav", sample, patchedCf}, {"b.wav", sample, patchedCf}},
          {"--cf", "7.05M", "a.wav", "b.wav"}, 1, "",
