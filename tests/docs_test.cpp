@@ -8,9 +8,12 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "cli/help.h"
 #include "cli/options.h"
+#include "header/fields.h"
+#include "session/field_values.h"
 #include "tests/test_support.h"
 #include "tools/help_page.h"
 
@@ -140,6 +143,30 @@ TEST(Docs, BashCompletesOptionsFieldsAndRecordings) {
             EXPECT_EQ(offers, c.offers);
         }
     }
+}
+
+// The format page's table of fields is the table the tool reads and writes
+// by: every row, in order, with its offset, width, chunk, name and kind.
+TEST(Docs, TheFormatPageHoldsEveryFieldAtItsOffset) {
+    static constexpr const char* kKinds[] = {"unsigned", "signed", "identifier", "text", "time"};
+    std::ifstream page(std::string(KALIMBER_SOURCE_DIR) + "/docs/format.md");
+    ASSERT_TRUE(page.is_open());
+    std::vector<std::string> rows;
+    const std::regex row(R"(^\| [0-9]+ \| [0-9]+ \| [A-Z]+ \| `[^`]+` \| [a-z]+ \|$)");
+    for (std::string line; std::getline(page, line);) {
+        if (std::regex_match(line, row)) {
+            rows.push_back(line);
+        }
+    }
+    std::vector<std::string> table;
+    for (const FieldRow& field : FieldTable) {
+        std::ostringstream line;
+        line << "| " << field.Offset << " | " << field.Width << " | "
+             << ChunkTable[static_cast<std::size_t>(field.Chunk)].Name << " | `" << FieldName(field) << "` | "
+             << kKinds[static_cast<int>(field.Kind)] << " |";
+        table.push_back(line.str());
+    }
+    EXPECT_EQ(rows, table);
 }
 
 }  // namespace
