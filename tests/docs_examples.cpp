@@ -27,23 +27,23 @@ struct Example {
     std::vector<std::string> Shown;
 };
 
-// Every example of a page: an indented block of "    $ command" lines, each
-// followed by the lines it prints.
+// Every example of a page: an indented block (four blanks or more) of
+// "$ command" lines, each followed by the lines it prints, as indented.
 std::vector<Example> ExamplesOf(const std::string& page) {
     std::vector<Example> examples;
     std::istringstream lines(SourceText(page));
-    bool inBlock = false;
+    std::string indent;  // of the block at hand; empty outside one
     int number = 0;
     for (std::string line; std::getline(lines, line);) {
         ++number;
-        const bool indented = line.rfind("    ", 0) == 0;
-        if (indented && line.rfind("    $ ", 0) == 0) {
-            examples.push_back({page, number, line.substr(6), {}});
-            inBlock = true;
-        } else if (inBlock && indented) {
-            examples.back().Shown.push_back(line.substr(4));
+        const std::size_t text = line.find_first_not_of(' ');
+        if (text != std::string::npos && text >= 4 && line.compare(text, 2, "$ ") == 0) {
+            indent = line.substr(0, text);
+            examples.push_back({page, number, line.substr(text + 2), {}});
+        } else if (!indent.empty() && line.rfind(indent, 0) == 0) {
+            examples.back().Shown.push_back(line.substr(indent.size()));
         } else {
-            inBlock = false;
+            indent.clear();
         }
     }
     return examples;
