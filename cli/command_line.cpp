@@ -146,6 +146,16 @@ int Undo(const CommandLineOptions& options, const Writer& writer, Console& conso
          write != writes.rend() && InterruptSignal() == 0 && LogHolds(console, log); ++write) {
         ClearForOutput(console);
         const FoundPath found{write->Path, write->Text, ""};
+        if (FileIdentity there; write->Identity && !IdentifyPath(write->Path, there)) {
+            // Renamed away: nothing is opened, and where it went is said.
+            PatchOutcome gone;
+            gone.Text = write->Text;
+            gone.Result = PatchResult::Refused;
+            gone.Error = "no file is at this path; the one the log wrote is " + WhereItWent(write->Path, *write->Identity);
+            WritePatch(writer, console, gone, tally);
+            StepProgress(console, progress, write->Text);
+            continue;
+        }
         const PatchedFile file =
             EditFile(found, options, [&](const Recording& now) { return PlanUndo(now, *write); }, log);
         WritePatch(writer, console, file.Outcome, tally);

@@ -7,9 +7,26 @@
 
 namespace kalimber {
 
+std::string WhereItWent(const std::filesystem::path& path, const FileIdentity& identity) {
+    std::error_code error;
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        FileIdentity there;
+        if (it->is_regular_file(error) && IdentifyPath(it->path(), there) && there == identity) {
+            return "now " + PathText(it->path());
+        }
+    }
+    return "not in that folder";
+}
+
 PlannedEdit PlanUndo(const Recording& now, const LoggedWrite& write) {
     PlannedEdit edit;
     edit.After = now.Header;
+    if (write.Identity && now.Identity && *write.Identity != *now.Identity) {
+        edit.Refused = "another file is at this path than the one the log wrote; that one is " +
+                       WhereItWent(now.Path, *write.Identity);
+        return edit;
+    }
     for (const FieldRow& row : FieldTable) {
         if (std::any_of(write.Runs.begin(), write.Runs.end(), [&](const LoggedRun& run) {
                 return row.Offset < run.Offset + run.Old.size() && run.Offset < row.Offset + row.Width;

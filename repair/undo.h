@@ -2,6 +2,9 @@
 // where it still holds the new ones.
 #pragma once
 
+#include <filesystem>
+#include <string>
+
 #include "repair/repair.h"
 #include "repair/write_log.h"
 
@@ -11,6 +14,13 @@ namespace kalimber {
 // each run that holds its new bytes gets its old ones back, a run that
 // holds its old bytes stays, and a file with any other bytes there is
 // refused as changed since the log.
+// A file at the logged path that is not the one written (its identity
+// differs: renamed away, another renamed in) is refused, and where the
+// written one went is said.
 PlannedEdit PlanUndo(const Recording& now, const LoggedWrite& write);
+
+// Where the file of that identity is in the folder of path: "now d/a.old",
+// or "not in that folder".
+std::string WhereItWent(const std::filesystem::path& path, const FileIdentity& identity);
 
 }  // namespace kalimber

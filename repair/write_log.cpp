@@ -121,6 +121,17 @@ bool LogIntent(WriteLog& log, const FoundPath& found, const Recording& now, cons
     if (std::u16string wide; !Utf8ToUtf16(found.Text, wide)) {
         record["path_hex"] = Hex(reinterpret_cast<const std::uint8_t*>(found.Text.data()), found.Text.size());
     }
+    if (found.Path.is_relative()) {
+        // An undo run from another folder still finds this file.
+        std::error_code error;
+        const std::string folder = PathText(std::filesystem::current_path(error));
+        if (!error) {
+            record["folder"] = folder;
+            if (std::u16string wide; !Utf8ToUtf16(folder, wide)) {
+                record["folder_hex"] = Hex(reinterpret_cast<const std::uint8_t*>(folder.data()), folder.size());
+            }
+        }
+    }
     record["identity"] =
         now.Identity ? Json{{"volume", now.Identity->Volume}, {"index", now.Identity->Index}} : Json();
     Json written = Json::array();
@@ -187,6 +198,34 @@ std::string ReadLog(const std::string& text, std::vector<LoggedWrite>& writes) {
             name.assign(raw.begin(), raw.end());
         }
         write.Path = PathFromText(name);
+        if (record.contains("identity") && record["identity"].is_object()) {
+            const Json& identity = record["identity"];
+            if (!identity.contains("volume") || !identity["volume"].is_number_unsigned() ||
+                !identity.contains("index") || !identity["index"].is_number_unsigned()) {
+                return where + "an identity that is not a volume and an index";
+            }
+            write.Identity = FileIdentity{identity["volume"].get<std::uint64_t>(), identity["index"].get<std::uint64_t>()};
+        }
+        if (write.Path.is_relative() && record.contains("folder")) {
+            if (!record["folder"].is_string()) {
+                return where + "a folder that is not text";
+            }
+            std::string folder = record["folder"].get<std::string>();
+            if (record.contains("folder_hex")) {
+                std::vector<std::uint8_t> raw;
+                if (!record["folder_hex"].is_string() || !FromHex(record["folder_hex"].get<std::string>(), raw)) {
+                    return where + "folder_hex is not hex";
+                }
+                folder.assign(raw.begin(), raw.end());
+            }
+            std::error_code error;
+            const std::filesystem::path here = std::filesystem::current_path(error);
+            const std::filesystem::path there = PathFromText(folder);
+            if (error || here != there) {
+                write.Path = there / write.Path;  // the run was elsewhere: the file is where it was
+                write.Text = PathText(write.Path);
+            }
+        }
         for (const Json& run : record["runs"]) {
             LoggedRun logged;
             if (!run.is_object() || !run.contains("offset") || !run["offset"].is_number_unsigned() ||

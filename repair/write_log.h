@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,11 @@ bool OpenLog(const std::string& text, WriteLog& log);
 bool CloseLog(WriteLog& log);
 
 // Appends the intent to write a file, durable where asked (flushed and
-// synced; otherwise flushed only, for SyncLog to make many durable at once): the path as given (and its bytes in hex where they are not
-// UTF-8), the file's identity, and each run's offset, old and new bytes in
-// hex. False, with log.Error set, where it could not be written.
+// synced; otherwise flushed only, for SyncLog to make many durable at once):
+// the path as given (and its bytes in hex where they are not UTF-8), the
+// folder the run is in (for a relative path), the file's identity, and each
+// run's offset, old and new bytes in hex. False, with log.Error set, where
+// it could not be written.
 bool LogIntent(WriteLog& log, const FoundPath& found, const Recording& now, const RecordingHeader& after,
                const std::vector<ByteRun>& runs, bool durable);
 
@@ -46,7 +49,8 @@ struct LoggedRun {
 };
 struct LoggedWrite {
     std::string Text;  // the path as the log gives it (well-formed UTF-8)
-    std::filesystem::path Path;
+    std::filesystem::path Path;  // a relative one resolved against the folder the run was in
+    std::optional<FileIdentity> Identity;  // of the file written, where the log holds it
     std::vector<LoggedRun> Runs;
 };
 

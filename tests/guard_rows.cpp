@@ -110,6 +110,42 @@ std::vector<Case> GuardCases() {
              const Exit redo = RunToExit(".", {"--undo", "b.log"});
              EXPECT_EQ(redo.status, 0) << redo.err;
          }},
+        // Undo by identity: a file renamed into the logged path is not the
+        // one the log wrote, and the refusal says where that one went.
+        {"--undo never writes a file renamed into the logged path", Where::Everywhere, {{"d/a.wav", sample, sample}},
+         {"-q", "--cf", "7.05M", "--log", "f.log", "d/a.wav"}, 0, "", "",
+         Before([sample] { WriteFileRaw("d/b.wav", sample); }),
+         [sample](const Exit&) {
+             std::filesystem::rename("d/a.wav", "d/a.old");
+             std::filesystem::rename("d/b.wav", "d/a.wav");
+             const Exit undo = RunToExit(".", {"--undo", "f.log"});
+             EXPECT_EQ(undo.status, 1) << undo.err;
+             EXPECT_NE(undo.out.find("a.wav: not written: another file is at this path than the one the log wrote; "
+                                     "that one is now d"),
+                       std::string::npos)
+                 << undo.out;
+             EXPECT_NE(undo.out.find("a.old\n"), std::string::npos) << undo.out;
+             EXPECT_TRUE(ReadFileBytes("d/a.old") == Patched(sample, 7050000, 150000));
+             std::filesystem::rename("d/a.wav", "d/b.wav");  // the other file, untouched, for the check after
+             const Exit gone = RunToExit(".", {"--undo", "f.log"});
+             EXPECT_EQ(gone.status, 1) << gone.err;
+             EXPECT_NE(gone.out.find("a.wav: not written: no file is at this path; the one the log wrote is now d"),
+                       std::string::npos)
+                 << gone.out;
+             std::filesystem::rename("d/b.wav", "d/a.wav");
+         }},
+        // A relative path of a log is the file of the folder the run was in,
+        // wherever the undo runs.
+        {"--undo from another folder writes the file the run wrote", Where::Everywhere,
+         {{"day1/s/a.wav", sample, sample}, {"day2/s/a.wav", sample, {}}}, {"-q", "day2/s/a.wav"}, 0, "", "", {},
+         [sample](const Exit&) {
+             const Exit patch = RunToExit("day1", {"-q", "--cf", "7.05M", "--log", "../x.log", "s/a.wav"});
+             EXPECT_EQ(patch.status, 0) << patch.err;
+             EXPECT_TRUE(ReadFileBytes("day1/s/a.wav") == Patched(sample, 7050000, 150000));
+             const Exit undo = RunToExit("day2", {"--undo", "../x.log"});
+             EXPECT_EQ(undo.status, 0) << undo.err;
+             EXPECT_NE(undo.out.find("day1"), std::string::npos) << undo.out;
+         }},
         {"--undo of an intent whose outcome never came", Where::Everywhere, {{"a.wav", newCf, sample}}, {"--undo", "x.log"},
          0, "a.wav: CenterFreq 7050000 -> 7100000\n", "1 patched, 0 unchanged, 0 refused, 0 failed\n",
          Before(WriteLog(OneIntent(kCfRun)))},
