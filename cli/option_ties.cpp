@@ -3,10 +3,13 @@
 #include "cli/option_ties.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 #include "cli/edit_options.h"
 #include "session/calendar.h"
 #include "session/field_values.h"
+#include "platform/platform.h"
 #include "session/path_walk.h"
 
 namespace kalimber {
@@ -73,6 +76,15 @@ int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& gi
         return TellUsageError(std::string("--brief excludes ") + (given.Json ? "--json" : given.Csv ? "--csv" : "--svg"));
     }
     const bool undo = given.Undo;
+    // A log is a regular file: a FIFO would block the run for good, a device
+    // such as /dev/zero would never end, a folder is no log.
+    for (const auto& [option, path] : {std::pair{"--log", &options.LogPath}, std::pair{"--undo", &options.UndoLog}}) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(PathFromText(*path), error);
+        if (!path->empty() && !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            return TellUsageError(std::string(option) + ": '" + *path + "' is not a regular file");
+        }
+    }
     if (undo && !options.Paths.empty()) {
         return TellUsageError("--undo takes its files from the log; no PATH goes with it");
     }

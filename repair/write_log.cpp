@@ -148,107 +148,139 @@ void LogOutcome(WriteLog& log, const PatchOutcome& outcome) {
     Append(log, JsonPatch(outcome), false);
 }
 
+namespace {
+
+// A last line cut short as it was written.
+constexpr const char* kCutShort = "cut short";
+
+// One line of a log, number, whole where a line end follows it: an intent
+// taken into writes, an outcome passed over, or why the log is none of ours.
+std::string ReadLogLine(std::string line, std::size_t number, bool whole, std::vector<LoggedWrite>& writes) {
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    const std::string where = "line " + std::to_string(number) + ": ";
+    const Json record = Json::parse(line, nullptr, false);
+    if (record.is_discarded() || !record.is_object() || !record.contains("type") || !record["type"].is_string()) {
+        if (!whole) {
+            return kCutShort;  // a last line cut short as it was written: its file was never written
+        }
+        return where + "not a line of a kalimber log";
+    }
+    if (record["type"] == "patch") {
+        return "";  // an outcome: the intent before it says what to undo
+    }
+    if (record["type"] != "intent" || !record.contains("path") || !record["path"].is_string() ||
+        !record.contains("runs") || !record["runs"].is_array() || record["runs"].empty()) {
+        return where + "not a line of a kalimber log";
+    }
+    LoggedWrite write;
+    write.Text = record["path"].get<std::string>();
+    std::string name = write.Text;
+    if (record.contains("path_hex")) {
+        std::vector<std::uint8_t> raw;
+        if (!record["path_hex"].is_string() || !FromHex(record["path_hex"].get<std::string>(), raw)) {
+            return where + "path_hex is not hex";
+        }
+        name.assign(raw.begin(), raw.end());
+    }
+    write.Path = PathFromText(name);
+    if (record.contains("identity") && record["identity"].is_object()) {
+        const Json& identity = record["identity"];
+        if (!identity.contains("volume") || !identity["volume"].is_number_unsigned() ||
+            !identity.contains("index") || !identity["index"].is_number_unsigned()) {
+            return where + "an identity that is not a volume and an index";
+        }
+        write.Identity = FileIdentity{identity["volume"].get<std::uint64_t>(), identity["index"].get<std::uint64_t>()};
+    }
+    if (write.Path.is_relative() && record.contains("folder")) {
+        if (!record["folder"].is_string()) {
+            return where + "a folder that is not text";
+        }
+        std::string folder = record["folder"].get<std::string>();
+        if (record.contains("folder_hex")) {
+            std::vector<std::uint8_t> raw;
+            if (!record["folder_hex"].is_string() || !FromHex(record["folder_hex"].get<std::string>(), raw)) {
+                return where + "folder_hex is not hex";
+            }
+            folder.assign(raw.begin(), raw.end());
+        }
+        std::error_code error;
+        const std::filesystem::path here = std::filesystem::current_path(error);
+        const std::filesystem::path there = PathFromText(folder);
+        if (error || here != there) {
+            write.Path = there / write.Path;  // the run was elsewhere: the file is where it was
+            write.Text = PathText(write.Path);
+        }
+    }
+    for (const Json& run : record["runs"]) {
+        LoggedRun logged;
+        if (!run.is_object() || !run.contains("offset") || !run["offset"].is_number_unsigned() ||
+            !run.contains("old") || !run["old"].is_string() || !run.contains("new") || !run["new"].is_string()) {
+            return where + "a run is not an offset with old and new bytes";
+        }
+        const std::uint64_t offset = run["offset"].get<std::uint64_t>();
+        if (offset >= HeaderSize) {
+            return where + "an offset outside 0..315";
+        }
+        logged.Offset = static_cast<std::size_t>(offset);
+        if (!FromHex(run["old"].get<std::string>(), logged.Old) || !FromHex(run["new"].get<std::string>(), logged.New)) {
+            return where + "old or new bytes are not hex";
+        }
+        if (logged.Old.empty() || logged.Old.size() != logged.New.size() ||
+            !Writable(logged.Offset, logged.Old.size())) {
+            return where + "old and new bytes of the wrong length, or outside the fields the tool writes";
+        }
+        write.Runs.push_back(std::move(logged));
+    }
+    writes.push_back(std::move(write));
+    return "";
+}
+
+}  // namespace
+
+namespace {
+
+// The longest line a log may hold: an intent of a path of some thousands of
+// bytes in hex, many times over.
+constexpr std::size_t kLongestLine = 1 << 20;
+
+}  // namespace
+
+// Reads LOG a line at a time, so that its size costs no more memory than its
+// intents, and a line past any a log holds ends the read.
 std::string ReadLog(const std::string& text, std::vector<LoggedWrite>& writes) {
     std::FILE* file = OpenPath(PathFromText(text), "rb");
     if (file == nullptr) {
         return std::strerror(errno);
     }
-    std::string bytes;
-    char chunk[65536];
-    for (std::size_t got = 0; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
-        bytes.append(chunk, got);
-    }
-    const bool read = std::ferror(file) == 0;
-    std::fclose(file);
-    if (!read) {
-        return "it could not be read";
-    }
+    std::string why;
+    std::string line;
     std::size_t number = 0;
-    for (std::size_t at = 0; at < bytes.size();) {
-        ++number;
-        const std::size_t end = bytes.find('\n', at);
-        std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? bytes.size() : end + 1;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+    bool ended = false;
+    char chunk[65536];
+    while (why.empty() && !ended) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        ended = got == 0;
+        if (ended && std::ferror(file) != 0) {
+            why = "it could not be read";
+            break;
         }
-        const std::string where = "line " + std::to_string(number) + ": ";
-        const Json record = Json::parse(line, nullptr, false);
-        if (record.is_discarded() || !record.is_object() || !record.contains("type") || !record["type"].is_string()) {
-            if (end == std::string::npos) {
-                break;  // a last line cut short as it was written: its file was never written
-            }
-            return where + "not a line of a kalimber log";
-        }
-        if (record["type"] == "patch") {
-            continue;  // an outcome: the intent before it says what to undo
-        }
-        if (record["type"] != "intent" || !record.contains("path") || !record["path"].is_string() ||
-            !record.contains("runs") || !record["runs"].is_array() || record["runs"].empty()) {
-            return where + "not a line of a kalimber log";
-        }
-        LoggedWrite write;
-        write.Text = record["path"].get<std::string>();
-        std::string name = write.Text;
-        if (record.contains("path_hex")) {
-            std::vector<std::uint8_t> raw;
-            if (!record["path_hex"].is_string() || !FromHex(record["path_hex"].get<std::string>(), raw)) {
-                return where + "path_hex is not hex";
-            }
-            name.assign(raw.begin(), raw.end());
-        }
-        write.Path = PathFromText(name);
-        if (record.contains("identity") && record["identity"].is_object()) {
-            const Json& identity = record["identity"];
-            if (!identity.contains("volume") || !identity["volume"].is_number_unsigned() ||
-                !identity.contains("index") || !identity["index"].is_number_unsigned()) {
-                return where + "an identity that is not a volume and an index";
-            }
-            write.Identity = FileIdentity{identity["volume"].get<std::uint64_t>(), identity["index"].get<std::uint64_t>()};
-        }
-        if (write.Path.is_relative() && record.contains("folder")) {
-            if (!record["folder"].is_string()) {
-                return where + "a folder that is not text";
-            }
-            std::string folder = record["folder"].get<std::string>();
-            if (record.contains("folder_hex")) {
-                std::vector<std::uint8_t> raw;
-                if (!record["folder_hex"].is_string() || !FromHex(record["folder_hex"].get<std::string>(), raw)) {
-                    return where + "folder_hex is not hex";
-                }
-                folder.assign(raw.begin(), raw.end());
-            }
-            std::error_code error;
-            const std::filesystem::path here = std::filesystem::current_path(error);
-            const std::filesystem::path there = PathFromText(folder);
-            if (error || here != there) {
-                write.Path = there / write.Path;  // the run was elsewhere: the file is where it was
-                write.Text = PathText(write.Path);
+        for (std::size_t at = 0; why.empty() && (at < got || (ended && !line.empty()));) {
+            const char* newline = static_cast<const char*>(std::memchr(chunk + at, '\n', got - at));
+            const std::size_t take = newline != nullptr ? static_cast<std::size_t>(newline - (chunk + at)) : got - at;
+            line.append(chunk + at, take);
+            at += take + (newline != nullptr ? 1 : 0);
+            if (line.size() > kLongestLine) {
+                why = "line " + std::to_string(number + 1) + ": longer than any line of a kalimber log";
+            } else if (newline != nullptr || ended) {
+                why = ReadLogLine(std::move(line), ++number, newline != nullptr, writes);
+                line.clear();
             }
         }
-        for (const Json& run : record["runs"]) {
-            LoggedRun logged;
-            if (!run.is_object() || !run.contains("offset") || !run["offset"].is_number_unsigned() ||
-                !run.contains("old") || !run["old"].is_string() || !run.contains("new") || !run["new"].is_string()) {
-                return where + "a run is not an offset with old and new bytes";
-            }
-            const std::uint64_t offset = run["offset"].get<std::uint64_t>();
-            if (offset >= HeaderSize) {
-                return where + "an offset outside 0..315";
-            }
-            logged.Offset = static_cast<std::size_t>(offset);
-            if (!FromHex(run["old"].get<std::string>(), logged.Old) || !FromHex(run["new"].get<std::string>(), logged.New)) {
-                return where + "old or new bytes are not hex";
-            }
-            if (logged.Old.empty() || logged.Old.size() != logged.New.size() ||
-                !Writable(logged.Offset, logged.Old.size())) {
-                return where + "old and new bytes of the wrong length, or outside the fields the tool writes";
-            }
-            write.Runs.push_back(std::move(logged));
-        }
-        writes.push_back(std::move(write));
     }
-    return "";
+    std::fclose(file);
+    return why == kCutShort ? "" : why;
 }
 
 }  // namespace kalimber

@@ -153,6 +153,19 @@ std::vector<Case> GuardCases() {
          {"--undo", "x.log"}, 1,
          "a.wav: not written: changed since the log: bytes 76 to 79 hold neither the old nor the new values\n",
          "0 patched, 0 unchanged, 1 refused, 0 failed\n", Before(WriteLog(OneIntent(kCfRun)))},
+        // A log is a regular file: a FIFO would block for good, a device
+        // never end; and a line past any a log holds ends the read.
+        {"--log naming a FIFO", Where::LinuxOnly, {{"a.wav", sample, {}}}, {"--cf", "7M", "--log", "f.log", "a.wav"}, 2,
+         "", "kalimber: --log: 'f.log' is not a regular file\n" + hint, Before([] { mkfifo("f.log", 0600); })},
+        {"--undo of a FIFO", Where::LinuxOnly, {}, {"--undo", "f.log"}, 2, "",
+         "kalimber: --undo: 'f.log' is not a regular file\n" + hint, Before([] { mkfifo("f.log", 0600); })},
+        {"--undo of a device", Where::LinuxOnly, {}, {"--undo", "/dev/zero"}, 2, "",
+         "kalimber: --undo: '/dev/zero' is not a regular file\n" + hint},
+        {"--log naming a folder", Where::Everywhere, {{"a.wav", sample, {}}}, {"--cf", "7M", "--log", "x.log", "a.wav"}, 2,
+         "", "kalimber: --log: 'x.log' is not a regular file\n" + hint,
+         Before([] { std::filesystem::create_directory("x.log"); })},
+        badLog("a log line past any a log holds", std::string((1 << 20) + 1, ' ') + "\n",
+               "line 1: longer than any line of a kalimber log"),
         badLog("a log line that does not parse", OneIntent(kCfRun) + "{\"type\":\"intent\",\n",
                "line 2: not a line of a kalimber log"),
         badLog("a log's hex of the wrong length", OneIntent(R"({"offset":76,"old":"60566c","new":"10936b00"})"),
@@ -166,13 +179,16 @@ std::vector<Case> GuardCases() {
         {"a recording named as the log is never appended to", Where::Everywhere,
          {{"a.wav", sample, {}}, {"b.wav", sample, {}}}, {"--cf", "7.05M", "--log", "a.wav", "b.wav"}, 1, "",
          "kalimber: a.wav: not a log of this tool (it does not start with a JSON line); nothing is written\n"},
+        // A log on a full disk: here a file size limit that the log reaches
+        // at once (a log is a regular file; /dev/full is refused as a device).
         {"a log that cannot be written writes nothing", Where::LinuxOnly,
-         {{"a.wav", sample, {}}, {"b.wav", sample, {}}}, {"--cf", "7.05M", "--log", "/dev/full", "a.wav", "b.wav"}, 1,
-         "a.wav: write failed: the log could not be written (/dev/full: No space left on device); the file is unchanged\n"
-         "b.wav: write failed: the log could not be written (/dev/full: No space left on device); the file is unchanged\n",
+         {{"a.wav", sample, {}}, {"b.wav", sample, {}}}, {"--cf", "7.05M", "--log", "x.log", "a.wav", "b.wav"}, 1,
+         "a.wav: write failed: the log could not be written (x.log: File too large); the file is unchanged\n"
+         "b.wav: write failed: the log could not be written (x.log: File too large); the file is unchanged\n",
          "CenterFreq: 7100000 (2 files) -> 7050000\n"
-         "kalimber: /dev/full: No space left on device; the run stops before the next file\n"
-         "0 patched, 0 unchanged, 0 refused, 2 failed\n"},
+         "kalimber: x.log: File too large; the run stops before the next file\n"
+         "0 patched, 0 unchanged, 0 refused, 2 failed\n",
+         FileSizeLimit(0)},
         {"names that are not UTF-8 are undone each as itself", Where::LinuxOnly,
          {{"a\xFF.wav", sample, sample}, {"a\xFE.wav", sample, sample}},
          {"-q", "--json", "--cf", "7.05M", "--log", "a.log", "a\xFF.wav", "a\xFE.wav"}, 0, "", "", {},
