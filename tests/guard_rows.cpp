@@ -181,7 +181,8 @@ std::vector<Case> GuardCases() {
          "kalimber: a.wav: not a log of this tool (it does not start with a JSON line); nothing is written\n"},
         // A log on a full disk: here a file size limit that the log reaches
         // at once (a log is a regular file; /dev/full is refused as a device).
-        {"a log that cannot be written writes nothing", Where::LinuxOnly,
+        // The limit would hold a launcher's own log too: the tool runs direct.
+        {"a log that cannot be written writes nothing", Where::Direct,
          {{"a.wav", sample, {}}, {"b.wav", sample, {}}}, {"--cf", "7.05M", "--log", "x.log", "a.wav", "b.wav"}, 1,
          "a.wav: write failed: the log could not be written (x.log: File too large); the file is unchanged\n"
          "b.wav: write failed: the log could not be written (x.log: File too large); the file is unchanged\n",
