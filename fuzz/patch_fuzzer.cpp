@@ -48,17 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return static_cast<std::uint32_t>(data[at] | data[at + 1] << 8 | data[at + 2] << 16) |
                static_cast<std::uint32_t>(data[at + 3]) << 24;
     };
-    CommandLineOptions options;
+    PatchRequest request;
     const bool both = (data[0] & 3) == 0;
     std::optional<std::uint32_t> centerFreq;
     std::optional<std::uint32_t> bandwidth;
-    auto set = [&options](const FieldRow& row, std::uint32_t v) {
+    auto set = [&request](const FieldRow& row, std::uint32_t v) {
         FieldSetting setting;
         setting.Row = &row;
         for (std::size_t i = 0; i < 4; ++i) {
             setting.Bytes[i] = static_cast<std::uint8_t>(v >> (8 * i));
         }
-        options.Edits.Sets.push_back(setting);
+        request.Edits.Sets.push_back(setting);
     };
     if (both || (data[0] & 1) != 0) {
         centerFreq = value(1);
@@ -68,13 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bandwidth = value(5);
         set(field::Bandwidth, *bandwidth);
     }
-    options.DryRun = (data[0] & 4) != 0;
+    request.DryRun = (data[0] & 4) != 0;
     const bool times = (data[0] & 0xA0) != 0;
     if ((data[0] & 32) != 0) {
-        options.Edits.ShiftMs = static_cast<std::int64_t>(static_cast<std::int32_t>(value(1))) * 1000;
+        request.Edits.ShiftMs = static_cast<std::int64_t>(static_cast<std::int32_t>(value(1))) * 1000;
     }
-    options.Edits.FixSizes = (data[0] & 64) != 0;
-    options.Edits.StopFromDuration = (data[0] & 128) != 0;
+    request.Edits.FixSizes = (data[0] & 64) != 0;
+    request.Edits.StopFromDuration = (data[0] & 128) != 0;
     const bool failing = (data[0] & 8) != 0;
     if (failing && size < 10) {
         return -1;
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (failing) {
             g_Platform.WriteBytes = &FailingWrite;
         }
-        const PatchedFile patched = PatchFile({"r.wav", "r.wav", ""}, options);
+        const PatchedFile patched = PatchFile({"r.wav", "r.wav", ""}, request);
         g_Platform.WriteBytes = SystemCalls().WriteBytes;
         Count(tally, patched.Outcome.Result);
         Console console;
@@ -114,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(holds || tally.Refused == 1, "a file without an AUXI chunk is refused");
     for (std::size_t i = 0; i < before.size(); ++i) {
         const bool field = (i >= 76 && i < 80) || (i >= 88 && i < 92) || (times && i >= 44 && i < 76) ||
-                           (options.Edits.FixSizes && ((i >= 4 && i < 8) || (i >= 312 && i < 316)));
-        fuzz::Require(before[i] == after[i] || (field && holds && tally.Patched == 1 && !options.DryRun),
+                           (request.Edits.FixSizes && ((i >= 4 && i < 8) || (i >= 312 && i < 316)));
+        fuzz::Require(before[i] == after[i] || (field && holds && tally.Patched == 1 && !request.DryRun),
                       "only the fields asked for change, and only when written");
         if (tally.Patched == 1 && i < HeaderSize) {
             fuzz::Require(after[i] == HeaderBytes(given)[i], "the recording given back holds what the file holds");
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Require(at(after, 76) == now.CenterFreq.Get() && at(after, 88) == now.Bandwidth.Get(),
                       "the recording given back holds what the file holds");
     }
-    if (tally.Patched == 1 && !options.DryRun) {
+    if (tally.Patched == 1 && !request.DryRun) {
         fuzz::Require(!centerFreq || at(after, 76) == *centerFreq, "CenterFreq written");
         fuzz::Require(!bandwidth || at(after, 88) == *bandwidth, "Bandwidth written");
         fuzz::Require(!failing || g_WriteLimit >= 4, "a write that fell short counts as failed");

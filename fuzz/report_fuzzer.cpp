@@ -84,9 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         chain.Files = {loaded, backwards};
         chain.Missing = ChainEnd{LinkName(FieldString(loaded.Header, field::NextFileName)), "r.wav", "", ""};
         CapturedOutput sink;
-        CommandLineOptions options;
-        options.Paths = {backwards.Text};
-        const Writer svgWriter = MakeSvgWriter(options.Paths);
+        const Writer svgWriter = MakeSvgWriter({backwards.Text});
         svgWriter.Record(loaded, nullptr);
         svgWriter.Record(backwards, nullptr);
         svgWriter.Chain(chain, CheckChain(chain, 1000));
