@@ -79,9 +79,12 @@ int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& gi
     // A log is a regular file: a FIFO would block the run for good, a device
     // such as /dev/zero would never end, a folder is no log.
     for (const auto& [option, path] : {std::pair{"--log", &options.LogPath}, std::pair{"--undo", &options.UndoLog}}) {
+        if (path->empty()) {
+            continue;
+        }
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::status(PathFromText(*path), error);
-        if (!path->empty() && !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
             return TellUsageError(std::string(option) + ": '" + *path + "' is not a regular file");
         }
     }

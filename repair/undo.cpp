@@ -12,7 +12,8 @@ std::string WhereItWent(const std::filesystem::path& path, const FileIdentity& i
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         FileIdentity there;
-        if (it->is_regular_file(error) && IdentifyPath(it->path(), there) && there == identity) {
+        std::error_code type;  // a dangling link ends no search
+        if (it->is_regular_file(type) && IdentifyPath(it->path(), there) && there == identity) {
             return "now " + PathText(it->path());
         }
     }
