@@ -23,6 +23,14 @@ std::int64_t TellFile(std::FILE* file);
 // cannot be positioned (a pipe, some devices). Leaves the file at its end.
 std::int64_t FileSize(std::FILE* file);
 
+// Appends a record (text ending in a line end) to a log opened with "a+b",
+// in one write, under an exclusive lock on the file held for that write
+// alone, so that runs sharing the log never interleave their records. A
+// record that another write left cut off (the file not ending in a line end)
+// is ended first, in the same write. False on failure, with errno set; a
+// partial write leaves a cut-off record that the next append ends.
+bool AppendRecord(std::FILE* file, const std::string& record);
+
 // The command line's arguments after the program's name: on Windows read
 // as UTF-16 from the system and given as UTF-8, elsewhere the bytes as passed.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);

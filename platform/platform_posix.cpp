@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -70,6 +71,40 @@ bool NameStaysInFolder(std::string_view) {
 
 std::FILE* OpenPath(const std::filesystem::path& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
+}
+
+bool AppendRecord(std::FILE* file, const std::string& record) {
+    const int descriptor = fileno(file);
+    int locked = 0;
+    while ((locked = flock(descriptor, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        return false;
+    }
+    // Under the lock, the end is where this record goes (O_APPEND).
+    std::string bytes;
+    struct stat status {};
+    char last = '\n';
+    if (fstat(descriptor, &status) == 0 && status.st_size > 0 && pread(descriptor, &last, 1, status.st_size - 1) == 1 &&
+        last != '\n') {
+        bytes = "\n";
+    }
+    bytes += record;
+    std::size_t written = 0;
+    bool good = true;
+    while (good && written < bytes.size()) {
+        const ssize_t got = write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (got > 0) {
+            written += static_cast<std::size_t>(got);
+        } else if (got == 0 || errno != EINTR) {
+            good = false;
+            errno = got == 0 ? ENOSPC : errno;
+        }
+    }
+    const int error = errno;
+    flock(descriptor, LOCK_UN);
+    errno = error;
+    return good;
 }
 
 std::int64_t TellFile(std::FILE* file) {

@@ -3,7 +3,9 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include <io.h>
 #include <windows.h>
@@ -40,6 +42,41 @@ bool IdentifyFile(std::FILE* file, FileIdentity& identity) {
     identity.Volume = information.dwVolumeSerialNumber;
     identity.Index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     return true;
+}
+
+bool AppendRecord(std::FILE* file, const std::string& record) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    OVERLAPPED whole{};
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    // Under the lock, the end is where this record goes.
+    std::string bytes;
+    LARGE_INTEGER size{};
+    char last = '\n';
+    DWORD got = 0;
+    OVERLAPPED at{};
+    if (GetFileSizeEx(handle, &size) != 0 && size.QuadPart > 0) {
+        at.Offset = static_cast<DWORD>((size.QuadPart - 1) & 0xFFFFFFFF);
+        at.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
+        if (ReadFile(handle, &last, 1, &got, &at) != 0 && got == 1 && last != '\n') {
+            bytes = "\n";
+        }
+    }
+    bytes += record;
+    LARGE_INTEGER end{};
+    bool good = SetFilePointerEx(handle, LARGE_INTEGER{}, &end, FILE_END) != 0;
+    for (std::size_t written = 0; good && written < bytes.size();) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
+        DWORD put = 0;
+        good = WriteFile(handle, bytes.data() + written, chunk, &put, nullptr) != 0 && put > 0;
+        written += put;
+    }
+    const int error = good ? 0 : (GetLastError() == ERROR_DISK_FULL || GetLastError() == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO);
+    UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole);
+    errno = error;
+    return good;
 }
 
 bool GetModificationTime(std::FILE* file, FileTime& time) {

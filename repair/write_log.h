@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdio>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,23 +38,5 @@ bool SyncLog(WriteLog& log);
 
 // Appends the file's outcome, the record --json prints.
 void LogOutcome(WriteLog& log, const PatchOutcome& outcome);
-
-// One file's write as a log holds it, to be undone.
-struct LoggedRun {
-    std::size_t Offset = 0;
-    std::vector<std::uint8_t> Old;
-    std::vector<std::uint8_t> New;
-};
-struct LoggedWrite {
-    std::string Text;  // the path as the log gives it (well-formed UTF-8)
-    std::filesystem::path Path;  // a relative one resolved against the folder the run was in
-    std::optional<FileIdentity> Identity;  // of the file written, where the log holds it
-    std::vector<LoggedRun> Runs;
-};
-
-// Reads a log's intents in their order; empty, or why the file is not a log
-// of this tool ("line 3: an offset outside 0..315"), in which case nothing
-// may be written.
-std::string ReadLog(const std::string& text, std::vector<LoggedWrite>& writes);
 
 }  // namespace kalimber
