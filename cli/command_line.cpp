@@ -18,6 +18,7 @@
 #include "session/recording.h"
 #include "repair/repair.h"
 #include "repair/session_plan.h"
+#include "repair/read_log.h"
 #include "repair/undo.h"
 #include "repair/write_log.h"
 #include "cli/pick_writer.h"
@@ -137,15 +138,24 @@ int ReportOrPatch(const CommandLineOptions& options, const Writer& writer, Conso
 }
 
 // --undo: the log's writes, newest first, each through the same guarded write.
-int Undo(const CommandLineOptions& options, const Writer& writer, Console& console,
-         const std::vector<LoggedWrite>& writes, WriteLog* log) {
+int Undo(const CommandLineOptions& options, const Writer& writer, Console& console, const LogReading& reading,
+         WriteLog* log) {
+    const std::vector<LoggedWrite>& writes = reading.Writes;
+    for (const std::string& note : reading.Notes) {
+        TellError(console, "--undo: " + options.UndoLog + ": " + note);
+    }
+    if (!console.Quiet) {
+        for (const std::string& line : UndoChanges(writes)) {
+            TellLine(console, line);
+        }
+    }
     writer.Begin();
     PatchTally tally;
     Progress progress = StartProgress("undoing", writes.size());
     for (auto write = writes.rbegin();
          write != writes.rend() && InterruptSignal() == 0 && LogHolds(console, log); ++write) {
         ClearForOutput(console);
-        const FoundPath found{write->Path, write->Text, ""};
+        const FoundPath found{write->Path, write->Text, ""};  // the name's own bytes, for its line and log
         if (FileIdentity there; write->Identity && !IdentifyPath(write->Path, there)) {
             // Renamed away: nothing is opened, and where it went is said.
             PatchOutcome gone;
@@ -166,12 +176,11 @@ int Undo(const CommandLineOptions& options, const Writer& writer, Console& conso
         return status;
     }
     writer.End(PatchSummary(tally, options));
-    return tally.Refused == 0 && tally.Failed == 0 && LogHolds(console, log) ? ExitOk : ExitFailed;
+    return tally.Refused == 0 && tally.Failed == 0 && !reading.Passed && LogHolds(console, log) ? ExitOk : ExitFailed;
 }
 
 // The run after its options: a report, a patch of the files found, or an undo.
-int Write(const CommandLineOptions& options, Console& console, bool patch, const std::vector<LoggedWrite>& undone,
-          WriteLog* log) {
+int Write(const CommandLineOptions& options, Console& console, bool patch, const LogReading& undone, WriteLog* log) {
     const Writer writer = PickWriter(options, console);  // and with it, how quiet the run is
     if (!options.UndoLog.empty()) {
         return Undo(options, writer, console, undone, log);
@@ -216,7 +225,7 @@ int Dispatch(const std::vector<std::string>& arguments, Console& console, bool& 
         return status;
     }
     patch = Patches(options);
-    std::vector<LoggedWrite> undone;
+    LogReading undone;
     if (!options.UndoLog.empty()) {
         // The whole log is read first: one that is not ours writes nothing.
         if (const std::string why = ReadLog(options.UndoLog, undone); !why.empty()) {

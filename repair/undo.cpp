@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+
+#include "session/recording.h"
 
 namespace kalimber {
 
@@ -55,6 +58,27 @@ PlannedEdit PlanUndo(const Recording& now, const LoggedWrite& write) {
         }
     }
     return edit;
+}
+
+std::vector<std::string> UndoChanges(const std::vector<LoggedWrite>& writes) {
+    ChangeTally tally;
+    std::map<std::filesystem::path, Recording> files;  // each as the undo will have left it so far
+    for (auto write = writes.rbegin(); write != writes.rend(); ++write) {
+        auto at = files.find(write->Path);
+        if (at == files.end()) {
+            at = files.emplace(write->Path, LoadRecording(FoundPath{write->Path, write->Text, ""})).first;
+        }
+        Recording& file = at->second;
+        if (!file.Error.empty()) {
+            continue;
+        }
+        const PlannedEdit edit = PlanUndo(file, *write);
+        CountChanges(tally, file, edit);
+        if (edit.Refused.empty()) {
+            file.Header = edit.After;
+        }
+    }
+    return ChangeLines(tally);
 }
 
 }  // namespace kalimber

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "repair/repair.h"
+#include "repair/read_log.h"
 #include "repair/write_log.h"
 
 namespace kalimber {
@@ -18,6 +20,10 @@ namespace kalimber {
 // differs: renamed away, another renamed in) is refused, and where the
 // written one went is said.
 PlannedEdit PlanUndo(const Recording& now, const LoggedWrite& write);
+
+// The summary before an undo's first write, as every write mode tells it:
+// each logged file read, newest write first, and a line a field it will give back.
+std::vector<std::string> UndoChanges(const std::vector<LoggedWrite>& writes);
 
 // Where the file of that identity is in the folder of path: "now d/a.old",
 // or "not in that folder".

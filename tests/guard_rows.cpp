@@ -97,6 +97,13 @@ std::vector<Case> GuardCases() {
         return Case{name, Where::Everywhere, {{"a.wav", newCf, {}}}, {"--undo", "x.log"}, 2, "",
                     "kalimber: --undo: x.log: " + why + "; nothing is written\n" + hint, Before(WriteLog(log))};
     };
+    // A corrupt line that names a file no other line writes: told, and the rest undone.
+    auto passedLog = [&](const char* name, const std::string& log, const std::string& why) {
+        return Case{name, Where::Everywhere, {{"a.wav", newCf, {}}}, {"--undo", "x.log"}, 1, "",
+                    "kalimber: --undo: x.log: " + why + "; its write of a.wav is not undone\n"
+                    "0 patched, 0 unchanged, 0 refused, 0 failed\n", Before(WriteLog(log))};
+    };
+    const std::string undoSummary = "CenterFreq: 7050000 (1 file) -> 7100000\n";
     const Case rows[] = {
         {"--log, --undo, and the undo of the undo", Where::Everywhere, {{"a.wav", sample, Patched(sample, 7050000, 192000)}},
          {"-q", "--cf", "7.05M", "--bw", "192k", "--log", "a.log", "a.wav"}, 0, "", "", {},
@@ -147,7 +154,7 @@ std::vector<Case> GuardCases() {
              EXPECT_NE(undo.out.find("day1"), std::string::npos) << undo.out;
          }},
         {"--undo of an intent whose outcome never came", Where::Everywhere, {{"a.wav", newCf, sample}}, {"--undo", "x.log"},
-         0, "a.wav: CenterFreq 7050000 -> 7100000\n", "1 patched, 0 unchanged, 0 refused, 0 failed\n",
+         0, "a.wav: CenterFreq 7050000 -> 7100000\n", undoSummary + "1 patched, 0 unchanged, 0 refused, 0 failed\n",
          Before(WriteLog(OneIntent(kCfRun)))},
         {"--undo refuses a file changed since the log", Where::Everywhere, {{"a.wav", Patched(sample, 5, 150000), {}}},
          {"--undo", "x.log"}, 1,
@@ -166,16 +173,25 @@ std::vector<Case> GuardCases() {
          Before([] { std::filesystem::create_directory("x.log"); })},
         badLog("a log line past any a log holds", std::string((1 << 20) + 1, ' ') + "\n",
                "line 1: longer than any line of a kalimber log"),
-        badLog("a log line that does not parse", OneIntent(kCfRun) + "{\"type\":\"intent\",\n",
-               "line 2: not a line of a kalimber log"),
-        badLog("a log's hex of the wrong length", OneIntent(R"({"offset":76,"old":"60566c","new":"10936b00"})"),
-               "line 1: old and new bytes of the wrong length, or outside the fields the tool writes"),
-        badLog("a log's offset outside the header", OneIntent(R"({"offset":316,"old":"60566c00","new":"10936b00"})"),
-               "line 1: an offset outside 0..315"),
-        badLog("a log that would write the RIFF identifier", OneIntent(R"({"offset":0,"old":"52494646","new":"00000000"})"),
-               "line 1: old and new bytes of the wrong length, or outside the fields the tool writes"),
-        badLog("a log's bytes that are not hex", OneIntent(R"({"offset":76,"old":"60566c0g","new":"10936b00"})"),
-               "line 1: old or new bytes are not hex"),
+        // A line cut off as it was written: its run wrote no file after it.
+        {"a log line cut off mid-file is passed over by its number", Where::Everywhere, {{"a.wav", newCf, sample}},
+         {"--undo", "x.log"}, 0, "a.wav: CenterFreq 7050000 -> 7100000\n",
+         "kalimber: --undo: x.log: line 2: cut off as it was written (a full disk or a kill); no file was written on "
+         "its word, and it is passed over\n" + undoSummary + "1 patched, 0 unchanged, 0 refused, 0 failed\n",
+         Before(WriteLog(OneIntent(kCfRun) + "{\"type\":\"intent\",\n"))},
+        badLog("a log line of JSON that is not a log's", OneIntent(kCfRun) + "[1,2]\n",
+               "line 2: not a line of a kalimber log, and no file can be read from it: it could hide an intent for a "
+               "file this undo would write"),
+        badLog("a corrupt line that names a file another line writes", OneIntent(kCfRun) + OneIntent(R"({"offset":76,"old":"60566c0g","new":"10936b00"})"),
+               "line 2: old or new bytes are not hex, and it names a.wav, which this undo would write"),
+        passedLog("a log's hex of the wrong length", OneIntent(R"({"offset":76,"old":"60566c","new":"10936b00"})"),
+                  "line 1: old and new bytes of the wrong length, or outside the fields the tool writes"),
+        passedLog("a log's offset outside the header", OneIntent(R"({"offset":316,"old":"60566c00","new":"10936b00"})"),
+                  "line 1: an offset outside 0..315"),
+        passedLog("a log that would write the RIFF identifier", OneIntent(R"({"offset":0,"old":"52494646","new":"00000000"})"),
+                  "line 1: old and new bytes of the wrong length, or outside the fields the tool writes"),
+        passedLog("a log's bytes that are not hex", OneIntent(R"({"offset":76,"old":"60566c0g","new":"10936b00"})"),
+                  "line 1: old or new bytes are not hex"),
         {"a recording named as the log is never appended to", Where::Everywhere,
          {{"a.wav", sample, {}}, {"b.wav", sample, {}}}, {"--cf", "7.05M", "--log", "a.wav", "b.wav"}, 1, "",
          "kalimber: a.wav: not a log of this tool (it does not start with a JSON line); nothing is written\n"},
