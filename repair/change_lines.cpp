@@ -1,5 +1,6 @@
 // The changes a write will make, counted over its files before the first is
 // written, and told as one line a field: the summary before the writes.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,15 +19,61 @@ std::string ShownValue(const RecordingHeader& header, const FieldRow& row) {
     return text;
 }
 
+namespace {
+
+// What changed in a field whose values read the same: empty where its bytes are the same too.
+std::string HiddenChange(const RecordingHeader& before, const RecordingHeader& after, const FieldRow& row) {
+    const std::uint8_t* old = HeaderBytes(before) + row.Offset;
+    const std::uint8_t* now = HeaderBytes(after) + row.Offset;
+    if (std::equal(old, old + row.Width, now)) {
+        return "";
+    }
+    if (row.Kind == FieldKind::Time && std::equal(old, old + 4, now) && std::equal(old + 6, old + row.Width, now + 6)) {
+        const TimeStamp& from = FieldTime(before, row);
+        const TimeStamp& to = FieldTime(after, row);
+        return "weekday " + std::to_string(from.DayOfWeek.Get()) + " -> " + std::to_string(to.DayOfWeek.Get());
+    }
+    if (row.Kind == FieldKind::Text) {
+        const std::uint8_t* end = std::find(now, now + row.Width, 0);
+        if (std::equal(old, end, now) && std::all_of(end, now + row.Width, [](std::uint8_t b) { return b == 0; })) {
+            return "bytes after its end cleared";
+        }
+    }
+    return "bytes changed that its value does not show";
+}
+
+}  // namespace
+
+std::string ChangeText(const RecordingHeader& before, const RecordingHeader& after, const FieldRow& row) {
+    const std::string from = ShownValue(before, row);
+    const std::string to = ShownValue(after, row);
+    if (from == to) {
+        if (const std::string hidden = HiddenChange(before, after, row); !hidden.empty()) {
+            return hidden;
+        }
+    }
+    return from + " -> " + to;
+}
+
 void CountChanges(ChangeTally& tally, const Recording& now, const PlannedEdit& edit) {
     if (!edit.Skipped.empty() || !edit.Refused.empty()) {
         return;
     }
     for (const FieldRow* row : edit.Fields) {
-        const std::string before = ShownValue(now.Header, *row);
-        const std::string after = ShownValue(edit.After, *row);
+        std::string before = ShownValue(now.Header, *row);
+        std::string after = ShownValue(edit.After, *row);
         if (before == after) {
-            continue;
+            // Bytes the values do not show are a change too: told for what they are.
+            const std::string hidden = HiddenChange(now.Header, edit.After, *row);
+            if (hidden.empty()) {
+                continue;
+            }
+            if (const std::size_t arrow = hidden.find(" -> "); arrow != std::string::npos) {
+                before = hidden.substr(0, arrow);  // "weekday 3 -> weekday 5"
+                after = "weekday " + hidden.substr(arrow + 4);
+            } else {
+                before += " with " + hidden.substr(0, hidden.find(" cleared"));  // "b.wav" with bytes after its end
+            }
         }
         ChangeTally::Field& field = tally.Fields[static_cast<std::size_t>(row - FieldTable)];
         const auto old = std::find_if(field.Old.begin(), field.Old.end(),

@@ -70,4 +70,9 @@ std::vector<std::string> ChangeLines(const ChangeTally& tally);
 // A field's value in a patch line: a text in double quotes, control bytes escaped.
 std::string ShownValue(const RecordingHeader& header, const FieldRow& row);
 
+// A field's change as a line shows it: "7100000 -> 7050000"; where the
+// values read the same and the bytes do not, what changed that they do not
+// show: "weekday 3 -> 5", "bytes after its end cleared".
+std::string ChangeText(const RecordingHeader& before, const RecordingHeader& after, const FieldRow& row);
+
 }  // namespace kalimber

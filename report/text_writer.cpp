@@ -75,9 +75,7 @@ std::string Changes(const PatchOutcome& outcome) {
         text += text.empty() ? "" : ", ";
         text += FieldName(*row);
         text += ' ';
-        text += ShownValue(*outcome.Before, *row);
-        text += " -> ";
-        text += ShownValue(*outcome.After, *row);
+        text += ChangeText(*outcome.Before, *outcome.After, *row);
     }
     return text;
 }
