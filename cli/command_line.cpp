@@ -199,9 +199,13 @@ int Write(const CommandLineOptions& options, Console& console, bool patch, const
         for (const std::string& line : session.Changes) {
             TellLine(console, line);
         }
+        for (const std::string& line : session.Unlinkable) {
+            TellError(console, line);
+        }
     }
     if (!options.Chain) {
-        return ReportOrPatch(options, writer, console, patch, session.Plans, log);
+        const int status = ReportOrPatch(options, writer, console, patch, session.Plans, log);
+        return status == ExitOk && !session.Unlinkable.empty() ? ExitFailed : status;
     }
     writer.Begin();
     PatchTally patched;

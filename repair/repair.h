@@ -41,8 +41,17 @@ PlannedEdit PlanEdit(const Recording& now, const PatchRequest& request, const Fi
 
 // --relink: the recordings parted by folder, check and the fields a chain
 // keeps, each part in time order (then by name) cut where the gap or
-// overlap to the next file is beyond maxGapMs; each file's next name.
-FilePlans RelinkPlans(const std::vector<Recording>& files, std::int64_t maxGapMs);
+// overlap to the next file is beyond maxGapMs; each file's next name. A
+// folder is told by its identity, however it is spelled (./d, d/, d/.).
+// A file whose name no NextFileName here can carry (over 96 bytes; a
+// backslash, which a link reads as a separator, on POSIX; a colon on
+// Windows) is never linked to: the file before it ends its chain, and
+// unlinkable gets a line for it.
+FilePlans RelinkPlans(const std::vector<Recording>& files, std::int64_t maxGapMs,
+                      std::vector<std::string>& unlinkable);
+
+// Why a file's name cannot be a NextFileName here; empty where it can.
+std::string UnlinkableName(const std::string& name);
 
 // --start with --chain: every file of the chain moved by the amount that
 // makes its first file start at start.

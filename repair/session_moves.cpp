@@ -14,10 +14,34 @@ namespace {
 
 constexpr const FieldRow& kStart = field::StartTime;
 constexpr const FieldRow& kStop = field::StopTime;
+constexpr const FieldRow& kNext = field::NextFileName;
+
+// The folder a file is in, by its identity where the system gives one.
+std::string FolderKey(const Recording& file) {
+    const std::filesystem::path folder = file.Path.parent_path().empty() ? "." : file.Path.parent_path();
+    if (FileIdentity identity; IdentifyPath(folder, identity)) {
+        return std::to_string(identity.Volume) + ":" + std::to_string(identity.Index);
+    }
+    return "/" + PathText(folder.lexically_normal());  // never an identity's key
+}
 
 }  // namespace
 
-FilePlans RelinkPlans(const std::vector<Recording>& files, std::int64_t maxGapMs) {
+std::string UnlinkableName(const std::string& name) {
+    if (name.size() > kNext.Width) {
+        return "its name is longer than the 96 bytes of a NextFileName";
+    }
+    if (name.find('\\') != std::string::npos) {
+        return "its name holds a backslash, which a NextFileName reads as a folder's end";
+    }
+    if (!NameStaysInFolder(name)) {
+        return "its name holds a colon, which a NextFileName here reads as a drive or a stream";
+    }
+    return "";
+}
+
+FilePlans RelinkPlans(const std::vector<Recording>& files, std::int64_t maxGapMs,
+                      std::vector<std::string>& unlinkable) {
     // A part's key: the folder, then the check and the fields a chain keeps;
     // a file that fails the check is a part of its own.
     using Key = std::tuple<std::string, int, std::vector<std::int64_t>, std::size_t>;
@@ -32,7 +56,7 @@ FilePlans RelinkPlans(const std::vector<Recording>& files, std::int64_t maxGapMs
             values.push_back(FieldNumber(file.Header, *field));
         }
         const bool ok = file.Check == RecordingCheck::Ok;
-        parts[Key{PathText(file.Path.parent_path()), static_cast<int>(file.Check), values, ok ? 0 : i + 1}]
+        parts[Key{FolderKey(file), static_cast<int>(file.Check), values, ok ? 0 : i + 1}]
             .push_back(&file);
     }
     FilePlans plans;
@@ -55,6 +79,11 @@ FilePlans RelinkPlans(const std::vector<Recording>& files, std::int64_t maxGapMs
                     GapMillisec(FieldTime(part[i]->Header, kStop), FieldTime(part[i + 1]->Header, kStart));
                 if (gap && *gap <= maxGapMs && *gap >= -maxGapMs) {
                     next = PathText(part[i + 1]->Path.filename());
+                    if (const std::string why = UnlinkableName(next); !why.empty()) {
+                        unlinkable.push_back(part[i + 1]->Text + ": not linked to: " + why + "; " + part[i]->Text +
+                                             " ends its chain");
+                        next.clear();
+                    }
                 }
             }
             plans[part[i]->Text].NextName = next;

@@ -39,7 +39,7 @@ SessionPlan PlanSession(const PatchRequest& request, const std::vector<std::stri
             return InterruptSignal() == 0;
         });
         if (request.Edits.Relink) {
-            session.Plans = RelinkPlans(files, request.MaxGapMs);
+            session.Plans = RelinkPlans(files, request.MaxGapMs, session.Unlinkable);
         }
     } else {
         FilesInChains inChains;

@@ -14,6 +14,7 @@ namespace kalimber {
 struct SessionPlan {
     FilePlans Plans;                   // --relink, and --start with --chain
     std::vector<std::string> Changes;  // a line a field that will be written
+    std::vector<std::string> Unlinkable;  // --relink: a line a file no link can name
     std::size_t Files = 0;             // the files that could be read
     std::size_t Paths = 0;             // without --chain: the paths the walk hands on
 };
