@@ -59,6 +59,21 @@ std::string NoDuration(const Recording& now) {
     return "no duration: block mode " + std::to_string(BlockMode(now.Header)) + " keeps none";
 }
 
+// The format field that leaves a file no duration (0, or negative where it
+// is signed), named with its value; empty where the format has one.
+std::string BrokenFormat(const RecordingHeader& header) {
+    const std::pair<const char*, std::int64_t> fields[] = {{"SampleRate", header.Fmt.SampleRate.Get()},
+                                                           {"NumChannels", header.Fmt.NumChannels.Get()},
+                                                           {"BlockAlign", header.Fmt.BlockAlign.Get()},
+                                                           {"BitPerSample", header.Fmt.BitPerSample.Get()}};
+    for (const auto& [name, value] : fields) {
+        if (value <= 0) {
+            return std::string(name) + " " + std::to_string(value);
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string Mismatch(const Recording& recording, const std::vector<FieldWanted>& wheres) {
@@ -134,6 +149,11 @@ PlannedEdit PlanEdit(const Recording& now, const PatchRequest& request, const Fi
         const std::optional<Millis> from = StampInstant(start);
         if (!now.Duration) {
             edit.Refused = NoDuration(now);
+            return edit;
+        }
+        // A broken format gives a duration of 0: none to set the stop from.
+        if (const std::string broken = BrokenFormat(now.Header); !broken.empty()) {
+            edit.Refused = "no duration: the format's " + broken + " leaves the file none";
             return edit;
         }
         if (!from) {
