@@ -35,7 +35,9 @@ std::string HiddenChange(const RecordingHeader& before, const RecordingHeader& a
     }
     if (row.Kind == FieldKind::Text) {
         const std::uint8_t* end = std::find(now, now + row.Width, 0);
-        if (std::equal(old, end, now) && std::all_of(end, now + row.Width, [](std::uint8_t b) { return b == 0; })) {
+        const auto length = static_cast<std::size_t>(end - now);
+        if (length < row.Width && std::equal(now, end + 1, old) &&
+            std::all_of(end, now + row.Width, [](std::uint8_t b) { return b == 0; })) {
             return "bytes after its end cleared";
         }
     }

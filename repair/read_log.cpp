@@ -186,6 +186,8 @@ bool CutOff(const std::string& line) {
         return parsed.is_discarded();
     } catch (const Json::parse_error& error) {
         return error.byte > line.size();
+    } catch (const Json::exception&) {
+        return false;  // whole, and wrong: a number past any the parser holds
     }
 }
 
