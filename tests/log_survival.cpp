@@ -100,12 +100,15 @@ TEST(LogSurvival, AKillAtEveryRecordBoundaryOfASharedLogIsUndoneByteForByte) {
         for (const char* path : {"a1.wav", "a2.wav", "a3.wav", "b1.wav", "b2.wav", "b3.wav"}) {
             WriteFileRaw(path, sample);
         }
-        const std::string killed = "LD_PRELOAD='" + std::string(KALIMBER_KILL_AFTER) +
+        const std::string killed = "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='" + std::string(KALIMBER_KILL_AFTER) +
                                    "' KALIMBER_KILL_AFTER=" + std::to_string(records) + " " +
                                    Tool("-q --cf 7.05M --log x.log a1.wav a2.wav a3.wav");
         const std::string both =
             "(" + killed + " & " + Tool("-q --bw 50k --log x.log b1.wav b2.wav b3.wav") + "; wait) >/dev/null 2>&1";
         std::system(both.c_str());  // the killed run's status is the kill's
+        const Bytes log = ReadFileBytes("x.log");
+        ASSERT_NE(std::string(log.begin(), log.end()).find(R"("path":"a1.wav")"), std::string::npos)
+            << "the killed run wrote its first record";
         const Exit undo = RunToExit(".", {"-q", "--undo", "x.log"});
         ASSERT_EQ(undo.status, 0) << undo.err;
         for (const char* path : {"a1.wav", "a2.wav", "a3.wav", "b1.wav", "b2.wav", "b3.wav"}) {
