@@ -23,6 +23,12 @@ std::int64_t TellFile(std::FILE* file);
 // cannot be positioned (a pipe, some devices). Leaves the file at its end.
 std::int64_t FileSize(std::FILE* file);
 
+// Opens a log for appending and reading, created where it is not there:
+// never waiting on a FIFO or a device, and refusing whatever is not a
+// regular file at the moment it is opened ("not a regular file"). On
+// failure returns nullptr and sets error to the reason.
+std::FILE* OpenLogFile(const std::filesystem::path& path, std::string& error);
+
 // Appends a record (text ending in a line end) to a log opened with "a+b",
 // in one write, under an exclusive lock on the file held for that write
 // alone, so that runs sharing the log never interleave their records. A

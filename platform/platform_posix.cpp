@@ -107,6 +107,26 @@ bool AppendRecord(std::FILE* file, const std::string& record) {
     return good;
 }
 
+std::FILE* OpenLogFile(const std::filesystem::path& path, std::string& error) {
+    const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        error = "not a regular file";
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "a+");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        close(fd);
+    }
+    return file;
+}
+
 std::int64_t TellFile(std::FILE* file) {
     return static_cast<std::int64_t>(ftello(file));
 }

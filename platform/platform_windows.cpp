@@ -189,6 +189,21 @@ std::FILE* OpenRecording(const std::filesystem::path& path, bool update, std::st
     return file;
 }
 
+std::FILE* OpenLogFile(const std::filesystem::path& path, std::string& error) {
+    errno = 0;
+    std::FILE* file = _wfopen(path.c_str(), L"a+b");
+    if (file == nullptr) {
+        error = std::strerror(errno != 0 ? errno : ENOENT);
+        return nullptr;
+    }
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        error = "not a regular file";
+        return nullptr;
+    }
+    return file;
+}
+
 std::int64_t ReadRecordingStart(const std::filesystem::path& path, void* bytes, std::size_t length,
                                 std::string& error, OpenedFile& opened) {
     std::FILE* file = OpenRecording(path, false, error, &opened);

@@ -286,9 +286,11 @@ std::string JudgeBadLines(const std::vector<BadLine>& bad, LogReading& reading) 
 }  // namespace
 
 std::string ReadLog(const std::string& text, LogReading& reading) {
-    std::FILE* file = OpenPath(PathFromText(text), "rb");
+    // Never waiting on a FIFO put in the log's place since the options were checked.
+    std::string error;
+    std::FILE* file = OpenRecording(PathFromText(text), false, error);
     if (file == nullptr) {
-        return std::strerror(errno);
+        return error;
     }
     std::vector<BadLine> bad;
     std::string why;

@@ -41,24 +41,21 @@ bool Append(WriteLog& log, const std::string& line, bool durable) {
 
 bool OpenLog(const std::string& text, WriteLog& log) {
     log.Text = text;
+    // Read too: the last byte tells a cut-off record. Never waiting on a FIFO
+    // put in the log's place since the options were checked.
+    std::string error;
+    log.File = OpenLogFile(PathFromText(text), error);
+    if (log.File == nullptr) {
+        log.Error = text + ": " + error;
+        return false;
+    }
     // A slip such as --log rec.wav must not append to a recording: a file
     // already there is a log only where it starts as one.
-    std::error_code regular;
-    std::FILE* existing = std::filesystem::is_regular_file(PathFromText(text), regular)
-                              ? OpenPath(PathFromText(text), "rb")
-                              : nullptr;
-    if (existing != nullptr) {
-        const int first = std::fgetc(existing);
-        std::fclose(existing);
-        if (first != EOF && first != '{') {
-            log.Error = text + ": not a log of this tool (it does not start with a JSON line)";
-            return false;
-        }
-    }
-    errno = 0;
-    log.File = OpenPath(PathFromText(text), "a+b");  // read too: the last byte tells a cut-off record
-    if (log.File == nullptr) {
-        log.Error = text + ": " + (errno != 0 ? std::strerror(errno) : "the system gave no reason");
+    const int first = SeekFile(log.File, 0, SEEK_SET) ? std::fgetc(log.File) : EOF;
+    if (first != EOF && first != '{') {
+        std::fclose(log.File);
+        log.File = nullptr;
+        log.Error = text + ": not a log of this tool (it does not start with a JSON line)";
         return false;
     }
     return true;
