@@ -15,12 +15,6 @@
 namespace kalimber::test {
 namespace {
 
-// The tool as a shell command in the current folder, through its launcher.
-std::string Tool(const std::string& arguments) {
-    const std::string launcher = EnvOr("KALIMBER_LAUNCHER", "");
-    return (launcher.empty() ? "" : launcher + " ") + "'" + kExe + "' " + arguments;
-}
-
 // The lines of a log, each with the offset just past its line end.
 std::vector<std::pair<std::string, std::size_t>> Lines(const Bytes& log) {
     std::vector<std::pair<std::string, std::size_t>> lines;
@@ -85,6 +79,12 @@ TEST(LogSurvival, ALogCutAtEveryByteThenAppendedToIsUndoneByteForByte) {
 }
 
 #if defined(KALIMBER_KILL_AFTER)
+// The tool as a shell command in the current folder, through its launcher.
+std::string Tool(const std::string& arguments) {
+    const std::string launcher = EnvOr("KALIMBER_LAUNCHER", "");
+    return (launcher.empty() ? "" : launcher + " ") + "'" + kExe + "' " + arguments;
+}
+
 // Two runs share a log; one is killed right after each of its records in
 // turn, while the other writes its own. The undo gives all six files back.
 TEST(LogSurvival, AKillAtEveryRecordBoundaryOfASharedLogIsUndoneByteForByte) {
