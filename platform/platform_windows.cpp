@@ -161,17 +161,30 @@ std::int64_t TellFile(std::FILE* file) {
     return _ftelli64(file);
 }
 
-std::FILE* OpenRecording(const std::filesystem::path& path, bool update, std::string& error, OpenedFile* opened) {
+namespace {
+
+// Opens path with a stdio mode where it is a file on a disk: a pipe, the
+// console or another device is refused ("not a regular file").
+std::FILE* OpenDiskFile(const std::filesystem::path& path, const wchar_t* mode, std::string& error) {
     errno = 0;
-    std::FILE* file = _wfopen(path.c_str(), update ? L"rb+" : L"rb");
+    std::FILE* file = _wfopen(path.c_str(), mode);
     if (file == nullptr) {
         error = std::strerror(errno != 0 ? errno : ENOENT);
         return nullptr;
     }
-    // A pipe, the console or another device is no recording.
     if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
         std::fclose(file);
         error = "not a regular file";
+        return nullptr;
+    }
+    return file;
+}
+
+}  // namespace
+
+std::FILE* OpenRecording(const std::filesystem::path& path, bool update, std::string& error, OpenedFile* opened) {
+    std::FILE* file = OpenDiskFile(path, update ? L"rb+" : L"rb", error);
+    if (file == nullptr) {
         return nullptr;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -190,18 +203,7 @@ std::FILE* OpenRecording(const std::filesystem::path& path, bool update, std::st
 }
 
 std::FILE* OpenLogFile(const std::filesystem::path& path, std::string& error) {
-    errno = 0;
-    std::FILE* file = _wfopen(path.c_str(), L"a+b");
-    if (file == nullptr) {
-        error = std::strerror(errno != 0 ? errno : ENOENT);
-        return nullptr;
-    }
-    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
-        std::fclose(file);
-        error = "not a regular file";
-        return nullptr;
-    }
-    return file;
+    return OpenDiskFile(path, L"a+b", error);
 }
 
 std::int64_t ReadRecordingStart(const std::filesystem::path& path, void* bytes, std::size_t length,
