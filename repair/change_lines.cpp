@@ -21,27 +21,37 @@ std::string ShownValue(const RecordingHeader& header, const FieldRow& row) {
 
 namespace {
 
-// What changed in a field whose values read the same: empty where its bytes are the same too.
-std::string HiddenChange(const RecordingHeader& before, const RecordingHeader& after, const FieldRow& row) {
+// What changed in a field whose values read the same, as a patch line tells
+// it (Line) and as the summary counts it (From, To); Line is empty where the
+// bytes are the same too.
+struct HiddenChange {
+    std::string Line;  // "weekday 3 -> 6", "bytes after its end cleared"
+    std::string From;  // "weekday 3", "\"b.wav\" with bytes after its end"
+    std::string To;    // "weekday 6", "\"b.wav\""
+};
+
+HiddenChange FindHiddenChange(const RecordingHeader& before, const RecordingHeader& after, const FieldRow& row) {
     const std::uint8_t* old = HeaderBytes(before) + row.Offset;
     const std::uint8_t* now = HeaderBytes(after) + row.Offset;
     if (std::equal(old, old + row.Width, now)) {
-        return "";
+        return {};
     }
     if (row.Kind == FieldKind::Time && std::equal(old, old + 4, now) && std::equal(old + 6, old + row.Width, now + 6)) {
-        const TimeStamp& from = FieldTime(before, row);
-        const TimeStamp& to = FieldTime(after, row);
-        return "weekday " + std::to_string(from.DayOfWeek.Get()) + " -> " + std::to_string(to.DayOfWeek.Get());
+        const std::string from = std::to_string(FieldTime(before, row).DayOfWeek.Get());
+        const std::string to = std::to_string(FieldTime(after, row).DayOfWeek.Get());
+        return {"weekday " + from + " -> " + to, "weekday " + from, "weekday " + to};
     }
+    const std::string shown = ShownValue(after, row);
     if (row.Kind == FieldKind::Text) {
         const std::uint8_t* end = std::find(now, now + row.Width, 0);
         const auto length = static_cast<std::size_t>(end - now);
         if (length < row.Width && std::equal(now, end + 1, old) &&
             std::all_of(end, now + row.Width, [](std::uint8_t b) { return b == 0; })) {
-            return "bytes after its end cleared";
+            return {"bytes after its end cleared", shown + " with bytes after its end", shown};
         }
     }
-    return "bytes changed that its value does not show";
+    return {"bytes changed that its value does not show", shown + " with bytes changed that its value does not show",
+            shown};
 }
 
 }  // namespace
@@ -50,8 +60,8 @@ std::string ChangeText(const RecordingHeader& before, const RecordingHeader& aft
     const std::string from = ShownValue(before, row);
     const std::string to = ShownValue(after, row);
     if (from == to) {
-        if (const std::string hidden = HiddenChange(before, after, row); !hidden.empty()) {
-            return hidden;
+        if (HiddenChange hidden = FindHiddenChange(before, after, row); !hidden.Line.empty()) {
+            return hidden.Line;
         }
     }
     return from + " -> " + to;
@@ -66,16 +76,12 @@ void CountChanges(ChangeTally& tally, const Recording& now, const PlannedEdit& e
         std::string after = ShownValue(edit.After, *row);
         if (before == after) {
             // Bytes the values do not show are a change too: told for what they are.
-            const std::string hidden = HiddenChange(now.Header, edit.After, *row);
-            if (hidden.empty()) {
+            HiddenChange hidden = FindHiddenChange(now.Header, edit.After, *row);
+            if (hidden.Line.empty()) {
                 continue;
             }
-            if (const std::size_t arrow = hidden.find(" -> "); arrow != std::string::npos) {
-                before = hidden.substr(0, arrow);  // "weekday 3 -> weekday 5"
-                after = "weekday " + hidden.substr(arrow + 4);
-            } else {
-                before += " with " + hidden.substr(0, hidden.find(" cleared"));  // "b.wav" with bytes after its end
-            }
+            before = std::move(hidden.From);
+            after = std::move(hidden.To);
         }
         ChangeTally::Field& field = tally.Fields[static_cast<std::size_t>(row - FieldTable)];
         const auto old = std::find_if(field.Old.begin(), field.Old.end(),
