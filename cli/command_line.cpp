@@ -22,6 +22,7 @@
 #include "repair/undo.h"
 #include "repair/write_log.h"
 #include "cli/pick_writer.h"
+#include "cli/sigmf_run.h"
 #include "report/writers.h"
 #include "header/print.h"
 #include "platform/platform.h"
@@ -227,6 +228,9 @@ int Dispatch(const std::vector<std::string>& arguments, Console& console, bool& 
     const int status = ParseCommandLine(arguments, options);
     if (status >= 0) {
         return status;
+    }
+    if (options.Sigmf) {
+        return WriteSigmf(options, console);
     }
     patch = Patches(options);
     LogReading undone;

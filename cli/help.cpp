@@ -19,6 +19,8 @@ const char* const HelpText =
     "                                     follow and check split recordings\n"
     "  kalimber --svg [-r] PATH... > session.svg\n"
     "                                     draw the chains as a picture\n"
+    "  kalimber --sigmf [-r] [--dry-run] PATH...\n"
+    "                                     write SigMF metadata beside them\n"
     "\n"
     "A PATH is a file, or a folder that stands for its .wav files.\n"
     "\n"
@@ -71,6 +73,13 @@ const char* const HelpText =
     "                        start may be, in milliseconds (default 1000)\n"
     "  --summary             only the chain sections (CSV: one row per chain)\n"
     "\n"
+    "SigMF:\n"
+    "  --sigmf               write NAME.sigmf-meta beside each recording NAME.wav\n"
+    "                        (SigMF 1.2.0, the samples read in place) and\n"
+    "                        FIRST.sigmf-collection for each chain of two or\n"
+    "                        more; a file that another program wrote is never\n"
+    "                        replaced; with --dry-run, only listed\n"
+    "\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
@@ -104,6 +113,7 @@ const char* const HelpText =
     "  kalimber --relink --fix-sizes --log fix.log session\n"
     "  kalimber --undo fix.log\n"
     "  kalimber --chain --summary session\n"
-    "  kalimber --svg session > session.svg\n";
+    "  kalimber --svg session > session.svg\n"
+    "  kalimber --sigmf session\n";
 
 }  // namespace kalimber

@@ -22,7 +22,7 @@ bool Repeatable(const OptionSpelling& option) {
 
 const std::vector<OptionSpelling> OptionTable = {
     {0, "--json", nullptr},     {0, "--csv", nullptr},          {0, "--svg", nullptr},
-    {0, "--brief", nullptr},
+    {0, "--brief", nullptr},    {0, "--sigmf", nullptr},
     {'q', "--quiet", nullptr},  {'r', "--recursive", nullptr},  {0, "--cf", "HZ"},
     {0, "--bw", "HZ"},          {0, "--set", "FIELD=VALUE"},    {0, "--shift", "DURATION"},
     {0, "--start", "TIME"},     {0, "--stop-from-duration", nullptr}, {0, "--relink", nullptr},

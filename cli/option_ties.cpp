@@ -63,6 +63,27 @@ int CheckPathsOfAWrite(const std::vector<std::string>& arguments, const std::vec
     return -1;
 }
 
+// --sigmf writes metadata files and nothing else: no report form, no edit.
+int TieSigmf(const GivenOptions& given, const CommandLineOptions& options) {
+    const char* other = given.Json ? "--json" : given.Csv ? "--csv" : given.Svg ? "--svg" : given.Brief ? "--brief"
+                        : given.Log ? "--log" : given.Undo ? "--undo" : given.Summary ? "--summary"
+                        : given.PreserveMtime ? "--preserve-mtime" : options.Chain ? "--chain"
+                        : !given.Wheres.empty() ? "--where" : nullptr;
+    if (other == nullptr && (given.CenterFreq || given.Bandwidth || !given.Sets.empty() || given.Shift ||
+                             given.Start || options.Edits.StopFromDuration || options.Edits.Relink ||
+                             options.Edits.FixSizes)) {
+        other = "an edit";
+    }
+    if (other != nullptr) {
+        return TellUsageError(std::string("--sigmf writes SigMF files beside the recordings; ") + other +
+                              " does not go with it");
+    }
+    if (options.Paths.empty()) {
+        return TellUsageError("no PATH given");
+    }
+    return -1;
+}
+
 }  // namespace
 
 int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& given, CommandLineOptions& options) {
@@ -74,6 +95,11 @@ int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& gi
     }
     if (given.Brief && (given.Json || given.Csv || given.Svg)) {
         return TellUsageError(std::string("--brief excludes ") + (given.Json ? "--json" : given.Csv ? "--csv" : "--svg"));
+    }
+    if (options.Sigmf) {
+        if (const int status = TieSigmf(given, options); status >= 0) {
+            return status;
+        }
     }
     const bool undo = given.Undo;
     // A log is a regular file: a FIFO would block the run for good, a device
@@ -145,7 +171,7 @@ int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& gi
     }
     constexpr const char* kEdits =
         "an edit (--cf, --bw, --set, --shift, --start, --stop-from-duration, --relink, --fix-sizes or --undo)";
-    if (given.DryRun && !patch) {
+    if (given.DryRun && !patch && !options.Sigmf) {
         return TellUsageError(std::string("--dry-run needs ") + kEdits);
     }
     if (given.PreserveMtime && !patch) {
@@ -169,7 +195,7 @@ int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& gi
     if (given.Summary && (!options.Chain || patch)) {
         return TellUsageError("--summary goes with --chain, without a patch");
     }
-    if (options.Chain && options.Recursive && !given.Svg) {
+    if (options.Chain && options.Recursive && !given.Svg && !options.Sigmf) {
         return TellUsageError("--chain follows links within one folder; -r does not go with it");
     }
     if (patch && (given.Csv || given.Brief)) {

@@ -58,6 +58,7 @@ int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptio
     app.add_flag("--csv", given.Csv);
     app.add_flag("--svg", given.Svg);
     app.add_flag("--brief", given.Brief);
+    app.add_flag("--sigmf", options.Sigmf);
     app.add_flag("-r,--recursive", options.Recursive);
     app.add_flag("-q,--quiet", options.Quiet);
     CLI::Option* cf = app.add_option("--cf", given.CenterFreqText)->type_name("HZ");

@@ -32,6 +32,8 @@ struct CommandLineOptions : PatchRequest {
     std::string UndoLog;  // --undo: the log whose writes are undone
     // Only the chain sections (CSV: one row per chain).
     bool Summary = false;
+    // --sigmf: SigMF metadata beside each recording, not a report.
+    bool Sigmf = false;
     std::vector<std::string> Paths;
 };
 

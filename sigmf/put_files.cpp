@@ -1,0 +1,69 @@
+// The metadata files' one write: looked at first, then put whole through a
+// temporary name, with a file that another program wrote never replaced.
+#include "sigmf/put_files.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/whole_file.h"
+#include "sigmf/meta_text.h"
+
+namespace kalimber::sigmf {
+namespace {
+
+// Far more than any metadata of this tool; a larger file is not ours.
+constexpr std::size_t kLargestOwnFile = 1 << 20;
+
+PutOutcome Failure(PutResult result, std::string why) {
+    return PutOutcome{result, std::move(why)};
+}
+
+}  // namespace
+
+PutOutcome PutOwnFile(const std::filesystem::path& path, const std::string& text, bool dryRun) {
+    std::string there;
+    std::string error;
+    if (!ReadSmallFile(path, kLargestOwnFile, there, error)) {
+        if (errno != ENOENT) {
+            return Failure(PutResult::Foreign, error);
+        }
+        if (dryRun) {
+            return PutOutcome{PutResult::WouldWrite, ""};
+        }
+        if (PutWholeFile(path, text, false)) {
+            return PutOutcome{PutResult::Written, ""};
+        }
+        if (errno == EEXIST) {
+            return Failure(PutResult::Foreign, "a file appeared there as it was written");
+        }
+        return Failure(PutResult::Failed, std::strerror(errno));
+    }
+    if (there == text) {
+        return PutOutcome{PutResult::Unchanged, ""};
+    }
+    if (!WrittenByUs(there)) {
+        return Failure(PutResult::Foreign, "it was not written by kalimber");
+    }
+    if (dryRun) {
+        return PutOutcome{PutResult::WouldReplace, ""};
+    }
+    if (PutWholeFile(path, text, true)) {
+        return PutOutcome{PutResult::Replaced, ""};
+    }
+    return Failure(PutResult::Failed, std::strerror(errno));
+}
+
+std::string OutcomeText(const PutOutcome& outcome) {
+    switch (outcome.Result) {
+        case PutResult::Written: return "written";
+        case PutResult::Replaced: return "replaced";
+        case PutResult::Unchanged: return "unchanged";
+        case PutResult::WouldWrite: return "would be written";
+        case PutResult::WouldReplace: return "would be replaced";
+        case PutResult::Foreign: return "not replaced: " + outcome.Error;
+        case PutResult::Failed: return "not written: " + outcome.Error;
+    }
+    return "";
+}
+
+}  // namespace kalimber::sigmf
