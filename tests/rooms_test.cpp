@@ -30,7 +30,8 @@ const std::vector<Room>& Rooms() {
         {"repair", {"session", "console", "header", "platform"}},
         {"report", {"repair", "session", "console", "header", "platform"}},
         {"picture", {"report", "repair", "session", "console", "header", "platform"}},
-        {"cli", {"picture", "report", "repair", "session", "console", "header", "platform"}},
+        {"sigmf", {"session", "header", "platform"}},
+        {"cli", {"sigmf", "picture", "report", "repair", "session", "console", "header", "platform"}},
         {"app", {"cli", "run", "header", "platform"}},
     };
     return rooms;
