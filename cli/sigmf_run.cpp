@@ -2,6 +2,7 @@
 // worked out, then written, then the chain's collection over their hashes.
 #include "cli/sigmf_run.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,164 +41,176 @@ Beside BesideOf(const Recording& file, const char* extension) {
     return Beside{file.Path.parent_path() / PathFromText(stem + extension), shown + extension, stem};
 }
 
-class SigmfRun {
-public:
-    SigmfRun(const CommandLineOptions& options, Console& console) : options_(options), console_(console) {}
-
-    void Refuse(const std::string& text, const std::string& why) {
-        ClearForOutput(console_);
-        TellError(console_, text + ": no SigMF file: " + why);
-        ++tally_.Refused;
-    }
-
-    // Puts one file; true when it now holds (or in a dry run would hold) text.
-    bool Put(const Beside& file, const std::string& text) {
-        const sigmf::PutOutcome outcome = sigmf::PutOwnFile(file.Path, text, options_.DryRun);
-        ClearForOutput(console_);
-        const std::string line = file.Text + ": " + sigmf::OutcomeText(outcome);
-        switch (outcome.Result) {
-            case sigmf::PutResult::Foreign:
-                TellError(console_, line);
-                ++tally_.Refused;
-                return false;
-            case sigmf::PutResult::Failed:
-                TellError(console_, line);
-                ++tally_.Failed;
-                return false;
-            case sigmf::PutResult::Unchanged:
-                ++tally_.Unchanged;
-                break;
-            default:
-                ++tally_.Written;
-        }
-        if (!options_.Quiet) {
-            Print("%s\n", line.c_str());
-        }
-        return true;
-    }
-
-    void DescribeChain(const Chain& chain) {
-        const bool collected = chain.Files.size() >= 2;
-        const Beside first = BesideOf(chain.Files.front(), sigmf::CollectionExtension);
-        std::vector<sigmf::MetaFile> metas;
-        std::string missing;  // a file of the chain that gets no metadata
-        for (const Recording& file : chain.Files) {
-            metas.push_back(sigmf::MetaText(file, PathText(file.Path.filename()), collected ? first.Stem : ""));
-            if (!metas.back().Why.empty() && missing.empty()) {
-                missing = file.Text;
-            }
-        }
-        const bool collection = collected && missing.empty();
-        std::vector<sigmf::Stream> streams;
-        bool allPut = true;
-        for (std::size_t i = 0; i < chain.Files.size() && InterruptSignal() == 0; ++i) {
-            const Recording& file = chain.Files[i];
-            sigmf::MetaFile& meta = metas[i];
-            if (!meta.Why.empty()) {
-                Refuse(file.Text, meta.Why);
-                continue;
-            }
-            if (collected && !collection) {
-                meta = sigmf::MetaText(file, PathText(file.Path.filename()), "");  // no collection to name
-            }
-            const Beside beside = BesideOf(file, sigmf::MetaExtension);
-            allPut = Put(beside, meta.Text) && allPut;
-            streams.push_back(sigmf::Stream{beside.Stem, meta.Text});
-        }
-        if (!collected || InterruptSignal() != 0) {
-            return;
-        }
-        if (!collection) {
-            ClearForOutput(console_);
-            TellError(console_, first.Text + ": not written: " + missing + " of its chain has no SigMF file");
-            ++tally_.Refused;
-            return;
-        }
-        if (!allPut) {
-            ClearForOutput(console_);
-            TellError(console_, first.Text + ": not written: its chain's .sigmf-meta files are not all in place");
-            ++tally_.Refused;
-            return;
-        }
-        const std::string text = sigmf::CollectionText(streams);
-        if (text.empty()) {
-            TellError(console_, first.Text + ": not written: no SHA-512 could be taken");
-            ++tally_.Failed;
-            return;
-        }
-        Put(first, text);
-    }
-
-    int Run() {
-        FilesInChains seen;
-        bool allGood = true;
-        Progress progress = StartProgress("reading", CountPaths(options_, console_));
-        const TakeFile take{[&](const FoundPath& found) {
-            StepProgress(console_, progress, found.Text);
-            return LoadRecording(found);
-        }, false};
-        VisitArguments(options_.Paths, [&](const FoundPath& top, bool folder) {
-            ChainSet set;
-            if (folder) {
-                set = options_.Recursive ? TreeChains(top, seen, take) : FolderChains(top, seen, take);
-            } else {
-                FileIdentity identity;
-                if (top.Error.empty() && IdentifyPath(top.Path, identity) && seen.count(identity) != 0) {
-                    return true;  // in a chain already
-                }
-                Recording start = take.Take(top);
-                if (!start.Error.empty()) {
-                    Refuse(start.Text, start.Error);
-                    return InterruptSignal() == 0;
-                }
-                set = FileChains(std::move(start), seen, take);
-            }
-            if (!set.Error.empty()) {
-                Refuse(top.Text, set.Error);
-            } else if (folder && set.Listed == 0) {
-                ClearForOutput(console_);
-                SayNoWavFiles(console_, top);
-                allGood = false;
-            }
-            for (const Chain& chain : set.Chains) {
-                if (InterruptSignal() != 0) {
-                    break;
-                }
-                DescribeChain(chain);
-            }
-            for (const Recording& stray : set.Strays) {
-                Refuse(stray.Text, stray.Error.empty() ? std::string("not a recording that passes the check (") +
-                                                             CheckName(stray.Check) + ")"
-                                                       : stray.Error);
-            }
-            return InterruptSignal() == 0;
-        });
-        HideProgress(console_);
-        const std::string counts = std::to_string(tally_.Written) + (options_.DryRun ? " would be written, " : " written, ") +
-                                   std::to_string(tally_.Unchanged) + " unchanged, " + std::to_string(tally_.Refused) +
-                                   " refused, " + std::to_string(tally_.Failed) + " failed";
-        if (const int signal = InterruptSignal(); signal != 0) {
-            TellLine(console_, counts + ", interrupted");
-            return 128 + signal;
-        }
-        if (!options_.Quiet) {
-            Print("%s\n", counts.c_str());
-        }
-        return allGood && tally_.Refused == 0 && tally_.Failed == 0 ? ExitOk : ExitFailed;
-    }
-
-private:
-    const CommandLineOptions& options_;
-    Console& console_;
-    SigmfTally tally_;
+// What one --sigmf run keeps: its options, its console, its counts, and the
+// metadata files it has put, so that no two recordings write one name.
+struct SigmfPass {
+    const CommandLineOptions& Options;
+    Console& Out;
+    SigmfTally Tally;
+    std::set<std::string> Put;
 };
+
+void Refuse(SigmfPass& pass, const std::string& text, const std::string& why) {
+    ClearForOutput(pass.Out);
+    TellError(pass.Out, text + ": no SigMF file: " + why);
+    ++pass.Tally.Refused;
+}
+
+// Puts one file; true when it now holds (or in a dry run would hold) text.
+// Two recordings of one base name (a.wav and a.WAV) would share a
+// .sigmf-meta: the second is refused, the first's file stands.
+bool Put(SigmfPass& pass, const Beside& file, const std::string& text) {
+    if (!pass.Put.insert(PathText(file.Path.lexically_normal())).second) {
+        ClearForOutput(pass.Out);
+        TellError(pass.Out, file.Text + ": not written: another recording of this run has the name " + file.Stem);
+        ++pass.Tally.Refused;
+        return false;
+    }
+    const sigmf::PutOutcome outcome = sigmf::PutOwnFile(file.Path, text, pass.Options.DryRun);
+    ClearForOutput(pass.Out);
+    const std::string line = file.Text + ": " + sigmf::OutcomeText(outcome);
+    switch (outcome.Result) {
+        case sigmf::PutResult::Foreign:
+            TellError(pass.Out, line);
+            ++pass.Tally.Refused;
+            return false;
+        case sigmf::PutResult::Failed:
+            TellError(pass.Out, line);
+            ++pass.Tally.Failed;
+            return false;
+        case sigmf::PutResult::Unchanged:
+            ++pass.Tally.Unchanged;
+            break;
+        default:
+            ++pass.Tally.Written;
+    }
+    if (!pass.Options.Quiet) {
+        Print("%s\n", line.c_str());
+    }
+    return true;
+}
+
+// A chain's metadata: each file's worked out first (with the collection's
+// name where the chain has two or more), then put, then the collection over
+// what was put. A file without metadata leaves the chain without a collection.
+void DescribeChain(SigmfPass& pass, const Chain& chain) {
+    const bool collected = chain.Files.size() >= 2;
+    const Beside first = BesideOf(chain.Files.front(), sigmf::CollectionExtension);
+    std::vector<sigmf::MetaFile> metas;
+    std::string missing;  // a file of the chain that gets no metadata
+    for (const Recording& file : chain.Files) {
+        metas.push_back(sigmf::MetaText(file, PathText(file.Path.filename()), collected ? first.Stem : ""));
+        if (!metas.back().Why.empty() && missing.empty()) {
+            missing = file.Text;
+        }
+    }
+    const bool collection = collected && missing.empty();
+    std::vector<sigmf::Stream> streams;
+    bool allPut = true;
+    for (std::size_t i = 0; i < chain.Files.size() && InterruptSignal() == 0; ++i) {
+        const Recording& file = chain.Files[i];
+        sigmf::MetaFile& meta = metas[i];
+        if (!meta.Why.empty()) {
+            Refuse(pass, file.Text, meta.Why);
+            continue;
+        }
+        if (collected && !collection) {
+            meta = sigmf::MetaText(file, PathText(file.Path.filename()), "");  // no collection to name
+        }
+        const Beside beside = BesideOf(file, sigmf::MetaExtension);
+        allPut = Put(pass, beside, meta.Text) && allPut;
+        streams.push_back(sigmf::Stream{beside.Stem, meta.Text});
+    }
+    if (!collected || InterruptSignal() != 0) {
+        return;
+    }
+    std::string why;
+    if (!collection) {
+        why = missing + " of its chain has no SigMF file";
+    } else if (!allPut) {
+        why = "its chain's .sigmf-meta files are not all in place";
+    }
+    const std::string text = why.empty() ? sigmf::CollectionText(streams) : "";
+    if (why.empty() && text.empty()) {
+        why = "no SHA-512 could be taken";
+    }
+    if (!why.empty()) {
+        ClearForOutput(pass.Out);
+        TellError(pass.Out, first.Text + ": not written: " + why);
+        ++pass.Tally.Refused;
+        return;
+    }
+    Put(pass, first, text);
+}
+
+// Every chain of every PATH, then the tally; the exit status.
+int RunPass(SigmfPass& pass) {
+    FilesInChains seen;
+    bool allGood = true;
+    Progress progress = StartProgress("reading", CountPaths(pass.Options, pass.Out));
+    const TakeFile take{[&](const FoundPath& found) {
+        StepProgress(pass.Out, progress, found.Text);
+        return LoadRecording(found);
+    }, false};
+    VisitArguments(pass.Options.Paths, [&](const FoundPath& top, bool folder) {
+        ChainSet set;
+        if (folder) {
+            set = pass.Options.Recursive ? TreeChains(top, seen, take) : FolderChains(top, seen, take);
+        } else {
+            FileIdentity identity;
+            if (top.Error.empty() && IdentifyPath(top.Path, identity) && seen.count(identity) != 0) {
+                return true;  // in a chain already
+            }
+            Recording start = take.Take(top);
+            if (!start.Error.empty()) {
+                Refuse(pass, start.Text, start.Error);
+                return InterruptSignal() == 0;
+            }
+            set = FileChains(std::move(start), seen, take);
+        }
+        if (!set.Error.empty()) {
+            Refuse(pass, top.Text, set.Error);
+        } else if (folder && set.Listed == 0) {
+            ClearForOutput(pass.Out);
+            SayNoWavFiles(pass.Out, top);
+            allGood = false;
+        }
+        for (const Chain& chain : set.Chains) {
+            if (InterruptSignal() != 0) {
+                break;
+            }
+            DescribeChain(pass, chain);
+        }
+        for (const Recording& stray : set.Strays) {
+            Refuse(pass, stray.Text, stray.Error.empty() ? std::string("not a recording that passes the check (") +
+                                                               CheckName(stray.Check) + ")"
+                                                         : stray.Error);
+        }
+        return InterruptSignal() == 0;
+    });
+    HideProgress(pass.Out);
+    const SigmfTally& tally = pass.Tally;
+    const std::string counts = std::to_string(tally.Written) +
+                               (pass.Options.DryRun ? " would be written, " : " written, ") +
+                               std::to_string(tally.Unchanged) + " unchanged, " + std::to_string(tally.Refused) +
+                               " refused, " + std::to_string(tally.Failed) + " failed";
+    if (const int signal = InterruptSignal(); signal != 0) {
+        TellLine(pass.Out, counts + ", interrupted");
+        return 128 + signal;
+    }
+    if (!pass.Options.Quiet) {
+        Print("%s\n", counts.c_str());
+    }
+    return allGood && tally.Refused == 0 && tally.Failed == 0 ? ExitOk : ExitFailed;
+}
 
 }  // namespace
 
 int WriteSigmf(const CommandLineOptions& options, Console& console) {
     console = OpenConsole(options.Quiet);
     CatchInterrupts();  // a file is written whole: the run ends between files
-    return SigmfRun(options, console).Run();
+    SigmfPass pass{options, console, {}, {}};
+    return RunPass(pass);
 }
 
 }  // namespace kalimber

@@ -79,6 +79,11 @@ std::vector<Case> SigmfCases() {
     const std::string theirs = "{\"global\": {\"core:recorder\": \"another program\"}}\n";
     foreign.push_back({"d/c.sigmf-meta", Bytes(theirs.begin(), theirs.end()), {}});
     const Bytes sample = kit.sample;
+    std::vector<File> recursive;
+    for (File file : ChainOfFive()) {
+        recursive.push_back({"d/s/" + file.path, file.bytes, {}});
+    }
+    recursive.push_back({"d/z.wav", sample, {}});
     const Case rows[] = {
         {"a chain: a .sigmf-meta beside each file and a collection over their hashes", Where::Everywhere,
          InFolder(ChainOfFive()), {"--sigmf", "d"}, 0, five + "6 written, 0 unchanged, 0 refused, 0 failed\n", "",
@@ -136,6 +141,29 @@ std::vector<Case> SigmfCases() {
          {{"d/a.wav", sample, {}}}, {"--sigmf", "d"}, 1, "0 written, 0 unchanged, 0 refused, 1 failed\n",
          "kalimber: d/a.sigmf-meta: not written: File too large\n", FileSizeLimit(100),
          [](const Exit&) { EXPECT_TRUE(Written("d").empty()); }},
+        {"two recordings of one base name never share a .sigmf-meta", Where::LinuxOnly,
+         {{"d/a.WAV", sample, {}}, {"d/a.wav", sample, {}}}, {"--sigmf", "d"}, 1,
+         "d/a.sigmf-meta: written\n1 written, 0 unchanged, 1 refused, 0 failed\n",
+         "kalimber: d/a.sigmf-meta: not written: another recording of this run has the name a\n", {},
+         [](const Exit&) {
+             EXPECT_EQ(nlohmann::json::parse(Text("d/a.sigmf-meta"))["global"]["core:dataset"], "a.WAV");
+         }},
+        {"-r: the chains of every subfolder, each collection in its own folder", Where::Everywhere, recursive,
+         {"-q", "--sigmf", "-r", "d"}, 0, "", "", {},
+         [](const Exit&) {
+             EXPECT_EQ(Written("d"), (std::vector<std::string>{"z.sigmf-meta"}));
+             EXPECT_EQ(Written("d/s").size(), 6u);
+             const nlohmann::json doc = nlohmann::json::parse(Text("d/s/a.sigmf-collection"));
+             EXPECT_EQ(doc["collection"]["core:streams"].size(), 5u);
+         }},
+        {"a folder without a .wav file, and a file that is not a recording", Where::Everywhere,
+         {{"e/notes.txt", {}, {}}, {"x.wav", kit.plain, {}}}, {"--sigmf", "e", "x.wav"}, 1,
+         "0 written, 0 unchanged, 1 refused, 0 failed\n", "*", {},
+         [](const Exit& exit) {
+             EXPECT_NE(exit.err.find("e: no .wav files"), std::string::npos) << exit.err;
+             EXPECT_NE(exit.err.find("x.wav: no SigMF file: not a recording that passes the check (not-orva)"),
+                       std::string::npos) << exit.err;
+         }},
         {"--sigmf writes metadata only: a report form does not go with it", Where::Everywhere,
          {{"a.wav", sample, {}}}, {"--sigmf", "--json", "a.wav"}, 2, "",
          "kalimber: --sigmf writes SigMF files beside the recordings; --json does not go with it\n" + kit.usageHint},
