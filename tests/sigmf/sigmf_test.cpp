@@ -2,6 +2,7 @@
 // SigMF finds each test tone, in every sample form, at its true frequency.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "platform/whole_file.h"
 #include "session/recording.h"
@@ -306,6 +310,22 @@ TEST_F(Scratch, OwnFilesReplacedForeignOnesNever) {
     const PutOutcome folder = PutOwnFile(path, text, false);
     EXPECT_EQ(folder.Result, PutResult::Foreign);
     EXPECT_EQ(OutcomeText(folder), "not replaced: not a regular file");
+
+    // A folder that cannot be written: told as the system's reason, nothing left.
+    const PutOutcome gone = PutOwnFile(folder_ / "gone" / "a.sigmf-meta", text, false);
+    EXPECT_EQ(gone.Result, PutResult::Failed);
+    EXPECT_EQ(OutcomeText(gone), std::string("not written: ") + std::strerror(ENOENT));
+#if !defined(_WIN32)
+    if (geteuid() != 0) {  // root writes any folder
+        const fs::path locked = folder_ / "locked";
+        fs::create_directory(locked);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        const PutOutcome denied = PutOwnFile(locked / "a.sigmf-meta", text, false);
+        fs::permissions(locked, fs::perms::owner_all);
+        EXPECT_EQ(OutcomeText(denied), std::string("not written: ") + std::strerror(EACCES));
+        EXPECT_TRUE(fs::is_empty(locked));
+    }
+#endif
 }
 
 }  // namespace
