@@ -9,7 +9,8 @@
 
 int main(int argc, char** argv) {
     const bool crowded = argc == 3 && std::string(argv[1]) == "--crowded";
-    if (argc != 2 && !crowded) {
+    // An option it does not know is no folder to fill (make_session --help).
+    if ((argc != 2 && !crowded) || (!crowded && argv[1][0] == '-')) {
         std::fprintf(stderr, "usage: make_session [--crowded] <folder>\n");
         return 2;
     }
