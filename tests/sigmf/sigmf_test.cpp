@@ -248,6 +248,14 @@ TEST_F(Scratch, ValuesOfTheHeaderInTheirSigmfForms) {
     EXPECT_TRUE(odd["global"].contains("kalimber:time_base"));
     EXPECT_FALSE(odd["global"].contains("core:collection"));
 
+    // A serial number that is not UTF-8 keeps the JSON valid: each stray byte a U+FFFD.
+    sample::SetText(header.Orva.SN, sizeof header.Orva.SN, "SN\xFF" "42");
+    ASSERT_TRUE(sample::WriteFileBytes(wav.string(), sample::MakeRecording(header, Bytes(4003, 0))));
+    EXPECT_EQ(nlohmann::json::parse(MetaText(Load(wav), "b c ü.wav", "").Text)["global"]["core:hw"]
+                  .get<std::string>()
+                  .substr(20),
+              ", serial number SN\xEF\xBF\xBD" "42");
+
     // Not UTF-8: no dataset name SigMF can carry.
     EXPECT_EQ(MetaText(Load(wav), "a\xFF.wav", "").Why, "its name is not UTF-8, and SigMF names the dataset by its name");
 }
