@@ -9,6 +9,7 @@
 #include "cli/file_steps.h"
 #include "header/print.h"
 #include "platform/platform.h"
+#include "platform/unicode.h"
 #include "platform/write_guard.h"
 #include "session/chain.h"
 #include "session/path_walk.h"
@@ -85,7 +86,7 @@ bool Put(SigmfPass& pass, const Beside& file, const std::string& text) {
             ++pass.Tally.Written;
     }
     if (!pass.Options.Quiet) {
-        Print("%s\n", line.c_str());
+        Print("%s\n", EscapeControls(line).c_str());  // a name never forges a line or reaches the terminal
     }
     return true;
 }

@@ -137,6 +137,9 @@ std::vector<Case> SigmfCases() {
              EXPECT_EQ(nlohmann::json::parse(Text("d/b c \xC3\xBC.sigmf-meta"))["global"]["core:dataset"],
                        "b c \xC3\xBC.wav");
          }},
+        {"a name that would forge a line or reach the terminal is shown escaped", Where::LinuxOnly,
+         {{"d/a\n\x1B[2Jb.wav", sample, {}}}, {"--sigmf", "d"}, 0,
+         "d/a\\x0A\\x1B[2Jb.sigmf-meta: written\n1 written, 0 unchanged, 0 refused, 0 failed\n", ""},
         {"a write that fails is told for its file, and leaves no temporary file", Where::Direct,
          {{"d/a.wav", sample, {}}}, {"--sigmf", "d"}, 1, "0 written, 0 unchanged, 0 refused, 1 failed\n",
          "kalimber: d/a.sigmf-meta: not written: File too large\n", FileSizeLimit(100),
