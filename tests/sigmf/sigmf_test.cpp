@@ -319,6 +319,18 @@ TEST_F(Scratch, OwnFilesReplacedForeignOnesNever) {
     EXPECT_EQ(folder.Result, PutResult::Foreign);
     EXPECT_EQ(OutcomeText(folder), "not replaced: not a regular file");
 
+    // A file that appears between the look and the write is never replaced.
+    fs::remove_all(path);
+    std::ofstream(path, std::ios::binary) << "theirs";
+    errno = 0;
+    EXPECT_FALSE(PutWholeFile(path, text, false));
+    EXPECT_EQ(errno, EEXIST);
+    std::string kept;
+    std::string why;
+    ASSERT_TRUE(ReadSmallFile(path, 1 << 20, kept, why));
+    EXPECT_EQ(kept, "theirs");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+
     // A folder that cannot be written: told as the system's reason, nothing left.
     const PutOutcome gone = PutOwnFile(folder_ / "gone" / "a.sigmf-meta", text, false);
     EXPECT_EQ(gone.Result, PutResult::Failed);
