@@ -1,0 +1,74 @@
+// The power spectrum of a session over time, from its samples: one raster a
+// strip of consecutive files, a column a span of time, a row an FFT bin.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "spectrum/sample_form.h"
+
+namespace kalimber::spectrum {
+
+// One file of a strip: where its samples are, and when its first one was taken.
+struct StripFile {
+    std::filesystem::path Path;
+    std::string Text;          // as the output names it
+    std::int64_t StartMs = 0;  // its StartTime, in ms on the header's clock
+    std::int64_t Frames = 0;   // the whole frames after the header
+};
+
+// Consecutive files of one form, drawn as one strip.
+struct Strip {
+    std::vector<StripFile> Files;
+    SampleForm Form;
+};
+
+inline constexpr int DefaultColumns = 1600;
+inline constexpr int LeastFft = 64;
+inline constexpr int MostFft = 65536;
+inline constexpr int LeastColumns = 16;
+inline constexpr int MostColumns = 65536;
+
+struct WaterfallSettings {
+    int Columns = DefaultColumns;  // across the whole session
+    int FftSize = 0;               // 0: 512 for I/Q, 1024 for a real signal (512 bins each)
+    bool Peak = false;             // a column's greatest power of each bin, not its mean
+    std::int64_t StartMs = 0;      // the time axis: column c covers
+    std::int64_t StopMs = 1;       // [start + c·span/W, start + (c+1)·span/W)
+    unsigned Threads = 1;
+};
+
+// The FFT size a strip of this form is drawn with, and its rows.
+int FftSizeOf(const SampleForm& form, const WaterfallSettings& settings);
+int BinsOf(const SampleForm& form, int fftSize);
+
+// A strip's raster: power (linear, mean or peak) column by column, each
+// column from its top row (the highest frequency) down; Drawn[c] is 1 where
+// a frame of the strip lies in column FirstColumn + c.
+struct StripPower {
+    int Bins = 0;
+    int FirstColumn = 0;
+    int Columns = 0;
+    std::vector<float> Power;
+    std::vector<std::uint8_t> Drawn;
+    std::uint64_t NonFinite = 0;  // samples left out
+    std::string Error;            // a file that could not be read: its name and why
+};
+
+// The column that a frame starting at frame index first of a file lies in.
+int ColumnOf(const WaterfallSettings& settings, const StripFile& file, std::uint32_t rate, std::int64_t frame);
+
+// Every strip's raster. Frames of FftSize samples do not overlap and every
+// sample lies in one (the last zero-padded); each frame, windowed with Hann,
+// falls in the column of its first sample's time. Runs on settings.Threads
+// threads, each column by one thread in the order of its frames, so the
+// result never depends on their timing. read counts the bytes read as they
+// are read; stop, asked between frames, ends the work early.
+std::vector<StripPower> ComputeWaterfall(const std::vector<Strip>& strips, const WaterfallSettings& settings,
+                                         std::atomic<std::uint64_t>& read, const std::function<bool()>& stop);
+
+}  // namespace kalimber::spectrum
