@@ -240,8 +240,8 @@ int Dispatch(const std::vector<std::string>& arguments, Console& console, bool& 
             return TellUsageError("--undo: " + options.UndoLog + ": " + why + "; nothing is written");
         }
     }
-    if (patch) {
-        CatchInterrupts();  // a file is never left halfway: the run ends between files
+    if (patch || options.Waterfall) {
+        CatchInterrupts();  // a file is never left halfway, a picture never written half
     }
     WriteLog log;
     WriteLog* logged = nullptr;
@@ -253,6 +253,9 @@ int Dispatch(const std::vector<std::string>& arguments, Console& console, bool& 
         logged = &log;
     }
     const int written = Write(options, console, patch, undone, logged);
+    if (options.Waterfall && InterruptSignal() != 0) {
+        return 128 + InterruptSignal();  // nothing of the picture was written
+    }
     if (logged != nullptr && !CloseLog(log)) {
         TellError(console, log.Error);
         return written == ExitOk ? ExitFailed : written;

@@ -23,6 +23,8 @@ bool Repeatable(const OptionSpelling& option) {
 const std::vector<OptionSpelling> OptionTable = {
     {0, "--json", nullptr},     {0, "--csv", nullptr},          {0, "--svg", nullptr},
     {0, "--brief", nullptr},    {0, "--sigmf", nullptr},
+    {0, "--waterfall", nullptr}, {0, "--fft", "N"},         {0, "--width", "PX"},
+    {0, "--peak", nullptr},     {0, "--db", "LOW:HIGH"},
     {'q', "--quiet", nullptr},  {'r', "--recursive", nullptr},  {0, "--cf", "HZ"},
     {0, "--bw", "HZ"},          {0, "--set", "FIELD=VALUE"},    {0, "--shift", "DURATION"},
     {0, "--start", "TIME"},     {0, "--stop-from-duration", nullptr}, {0, "--relink", nullptr},

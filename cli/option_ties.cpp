@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 #include "cli/edit_options.h"
@@ -84,9 +85,63 @@ int TieSigmf(const GivenOptions& given, const CommandLineOptions& options) {
     return -1;
 }
 
+// --waterfall draws the picture of --svg from the samples: it takes the
+// picture's -r and --max-gap, and its own --fft, --width, --peak and --db.
+int TieWaterfall(const GivenOptions& given, CommandLineOptions& options) {
+    const char* other = given.Json ? "--json" : given.Csv ? "--csv" : given.Svg ? "--svg" : given.Brief ? "--brief"
+                        : options.Sigmf ? "--sigmf" : given.Log ? "--log" : given.Undo ? "--undo"
+                        : given.Summary ? "--summary" : given.DryRun ? "--dry-run" : given.PreserveMtime ? "--preserve-mtime"
+                        : !given.Wheres.empty() ? "--where" : nullptr;
+    if (other == nullptr && (given.CenterFreq || given.Bandwidth || !given.Sets.empty() || given.Shift ||
+                             given.Start || options.Edits.StopFromDuration || options.Edits.Relink ||
+                             options.Edits.FixSizes)) {
+        other = "an edit";
+    }
+    if (other != nullptr) {
+        return TellUsageError(std::string("--waterfall draws the session from its samples; ") + other +
+                              " does not go with it");
+    }
+    spectrum::WaterfallSettings& settings = options.Spectrum.Settings;
+    if (given.Fft) {
+        const int size = ParseWhole(given.FftText, spectrum::MostFft);
+        if (size < spectrum::LeastFft || (size & (size - 1)) != 0) {
+            return TellUsageError("--fft: '" + given.FftText + "' is not a power of two from 64 to 65536");
+        }
+        settings.FftSize = size;
+    }
+    if (given.Width) {
+        settings.Columns = ParseWhole(given.WidthText, spectrum::MostColumns);
+        if (settings.Columns < spectrum::LeastColumns) {
+            return TellUsageError("--width: '" + given.WidthText + "' is not a whole number of columns from " +
+                                  std::to_string(spectrum::LeastColumns) + " to " + std::to_string(spectrum::MostColumns));
+        }
+    }
+    if (given.Db) {
+        double low = 0, high = 0;
+        if (!ParseDecibels(given.DbText, low, high)) {
+            return TellUsageError("--db: '" + given.DbText + "' is not LOW:HIGH, two numbers of dB with LOW below HIGH");
+        }
+        options.Spectrum.Db = std::make_pair(low, high);
+    }
+    settings.Threads = std::max(1u, std::thread::hardware_concurrency());
+    return -1;
+}
+
 }  // namespace
 
-int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& given, CommandLineOptions& options) {
+int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& asGiven, CommandLineOptions& options) {
+    if (!options.Waterfall && (asGiven.Fft || asGiven.Width || asGiven.Peak || asGiven.Db)) {
+        return TellUsageError(std::string(asGiven.Fft ? "--fft" : asGiven.Width ? "--width" : asGiven.Peak ? "--peak" : "--db") +
+                              " needs --waterfall");
+    }
+    if (options.Waterfall) {
+        if (const int status = TieWaterfall(asGiven, options); status >= 0) {
+            return status;
+        }
+    }
+    // From here a waterfall is the picture of --svg.
+    GivenOptions given = asGiven;
+    given.Svg = given.Svg || options.Waterfall;
     if (given.Json && given.Csv) {
         return TellUsageError("--json excludes --csv");
     }

@@ -26,6 +26,13 @@ struct GivenOptions {
     bool DryRun = false;
     bool PreserveMtime = false;
     bool Summary = false;
+    bool Fft = false;
+    bool Width = false;
+    bool Peak = false;
+    bool Db = false;
+    std::string FftText;
+    std::string WidthText;
+    std::string DbText;
     std::string CenterFreqText;
     std::string BandwidthText;
     std::string ShiftText;

@@ -59,6 +59,11 @@ int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptio
     app.add_flag("--svg", given.Svg);
     app.add_flag("--brief", given.Brief);
     app.add_flag("--sigmf", options.Sigmf);
+    app.add_flag("--waterfall", options.Waterfall);
+    CLI::Option* fftOption = app.add_option("--fft", given.FftText)->type_name("N");
+    CLI::Option* widthOption = app.add_option("--width", given.WidthText)->type_name("PX");
+    CLI::Option* peakOption = app.add_flag("--peak", options.Spectrum.Settings.Peak);
+    CLI::Option* dbOption = app.add_option("--db", given.DbText)->type_name("LOW:HIGH");
     app.add_flag("-r,--recursive", options.Recursive);
     app.add_flag("-q,--quiet", options.Quiet);
     CLI::Option* cf = app.add_option("--cf", given.CenterFreqText)->type_name("HZ");
@@ -104,6 +109,10 @@ int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptio
     given.DryRun = dryRun->count() > 0;
     given.PreserveMtime = keepTime->count() > 0;
     given.Summary = summary->count() > 0;
+    given.Fft = fftOption->count() > 0;
+    given.Width = widthOption->count() > 0;
+    given.Peak = peakOption->count() > 0;
+    given.Db = dbOption->count() > 0;
     return TieOptions(arguments, given, options);
 }
 

@@ -11,6 +11,7 @@
 
 #include "header/fields.h"
 #include "repair/edits.h"
+#include "picture/waterfall_strips.h"
 #include "session/option_values.h"
 
 namespace kalimber {
@@ -34,6 +35,10 @@ struct CommandLineOptions : PatchRequest {
     bool Summary = false;
     // --sigmf: SigMF metadata beside each recording, not a report.
     bool Sigmf = false;
+    // --waterfall: the picture of --svg with each recording's spectrum, as --fft,
+    // --width, --peak and --db set it.
+    bool Waterfall = false;
+    WaterfallOptions Spectrum;
     std::vector<std::string> Paths;
 };
 

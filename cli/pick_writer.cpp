@@ -8,6 +8,10 @@ namespace kalimber {
 
 Writer PickWriter(const CommandLineOptions& options, Console& console) {
     console = OpenConsole(options.Quiet);
+    if (options.Waterfall) {
+        // The picture is a waterfall's whole output: -q only silences the console.
+        return MakeWaterfallWriter(options.Paths, options.Spectrum, console);
+    }
     if (options.Quiet) {
         return MakeQuietWriter(console);
     }

@@ -90,23 +90,41 @@ void TellLine(Console& console, const std::string& line) {
     PrintError("%s\n", line.c_str());
 }
 
-void StepProgress(Console& console, Progress& progress, const std::string& path) {
-    ++progress.Done;
-    if (!console.ShowsProgress) {
-        return;
-    }
-    const Clock::time_point now = Clock::now();
-    if (now - progress.Start < std::chrono::seconds(1) ||
-        (console.Shown > 0 && now - progress.Drawn < std::chrono::milliseconds(100))) {
-        return;
-    }
-    const std::string line = ProgressLine(progress.Verb, progress.Done, progress.Total, path, console.Width);
+namespace {
+
+// True once the work has lasted a second and the line was not drawn in the last tenth.
+bool DueToDraw(const Console& console, const Progress& progress, Clock::time_point now) {
+    return console.ShowsProgress && now - progress.Start >= std::chrono::seconds(1) &&
+           (console.Shown == 0 || now - progress.Drawn >= std::chrono::milliseconds(100));
+}
+
+void DrawLine(Console& console, Progress& progress, const std::string& line, Clock::time_point now) {
     const std::size_t columns = Columns(line);
     // Blanks over what is left of a longer line before.
     const std::string blanks(console.Shown > columns ? console.Shown - columns : 0, ' ');
     PrintError("\r%s%s", line.c_str(), blanks.c_str());
     console.Shown = std::max(columns, console.Shown);
     progress.Drawn = now;
+}
+
+}  // namespace
+
+void StepProgress(Console& console, Progress& progress, const std::string& path) {
+    ++progress.Done;
+    if (!console.ShowsProgress) {
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (DueToDraw(console, progress, now)) {
+        DrawLine(console, progress, ProgressLine(progress.Verb, progress.Done, progress.Total, path, console.Width), now);
+    }
+}
+
+void DrawProgressLine(Console& console, Progress& progress, const std::string& line) {
+    const Clock::time_point now = Clock::now();
+    if (DueToDraw(console, progress, now)) {
+        DrawLine(console, progress, line.size() > console.Width ? line.substr(0, console.Width) : line, now);
+    }
 }
 
 }  // namespace kalimber

@@ -50,6 +50,11 @@ void TellLine(Console& console, const std::string& line);
 // most ten times a second: "patching 1234 of 20000: rec/a.wav".
 void StepProgress(Console& console, Progress& progress, const std::string& path);
 
+// Draws a line of the caller's own ("drawing 1.2 of 4.0 GB, ...") as
+// StepProgress draws its: once the work has lasted a second, at most ten
+// times a second, only where the console shows progress.
+void DrawProgressLine(Console& console, Progress& progress, const std::string& line);
+
 // The line for done of total files with the path last, cut at its front
 // to fit within width columns; "reading 7: a.wav" where done is past total.
 std::string ProgressLine(const char* verb, std::uint64_t done, std::uint64_t total, const std::string& path,

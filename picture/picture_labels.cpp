@@ -43,10 +43,10 @@ TextBox BoxAt(int x, int y, int width, int fontSize) {
 // its left edge near x but inside the frame; false where all are taken.
 bool Place(TextPlaces& places, const PictureLayout& layout, int x, const std::vector<int>& baselines, int width,
            int fontSize, TextBox& box) {
-    if (width > kFrameRight - kFrameLeft - 4) {
+    if (width > layout.Right - kFrameLeft - 4) {
         return false;
     }
-    x = std::clamp(x, kFrameLeft + 2, kFrameRight - 2 - width);
+    x = std::clamp(x, kFrameLeft + 2, layout.Right - 2 - width);
     for (const int y : baselines) {
         box = BoxAt(x, y, width, fontSize);
         if (box.Y0 > kFrameTop && box.Y1 < layout.Bottom && places.Free(box)) {
@@ -99,7 +99,7 @@ std::vector<std::string> DrawMarks(std::string& out, const SessionPicture& pictu
     for (const PictureChain& chain : picture.Chains) {
         for (const PictureMark& mark : chain.Marks) {
             std::int64_t x0 = layout.X(mark.Span.StartMs), x1 = layout.X(mark.Span.StopMs);
-            Widen(x0, x1, 30, kFrameLeft * 10, kFrameRight * 10);
+            Widen(x0, x1, 30, kFrameLeft * 10, layout.Right * 10);
             const auto [y0, y1] = layout.MarkY(mark.Span);
             out += "<g fill=\"" + std::string(kBreakRed) + "\"><title>" + XmlText(mark.Title) + "</title><rect " +
                    Rect(x0, y0, x1, y1) + "/></g>\n";

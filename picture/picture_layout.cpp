@@ -69,6 +69,25 @@ void InLanes(PictureLayout& layout) {
     }
 }
 
+// A waterfall: a lane a band, each as tall as its strips' rows (a pixel an
+// FFT bin) with its label's room above, the highest band on top.
+void InWaterfallLanes(PictureLayout& layout, const SessionPicture& picture) {
+    layout.Lanes = true;
+    std::int64_t top = kFrameTop * 10;
+    for (PictureBand& band : layout.Bands) {
+        int rows = kBarLeast;
+        for (const PictureStrip& strip : picture.Strips) {
+            if (strip.CenterHalfHz == band.CenterHalfHz) {
+                rows = std::max(rows, strip.Rows);
+            }
+        }
+        band.Y0 = top + 260;
+        band.Y1 = band.Y0 + rows * 10;
+        top = band.Y1 + 140;
+    }
+    layout.Bottom = std::max<int>(kFrameTop + kFrameHeight, static_cast<int>(top / 10));
+}
+
 }  // namespace
 
 void Widen(std::int64_t& low, std::int64_t& high, std::int64_t least, std::int64_t min, std::int64_t max) {
@@ -87,7 +106,7 @@ void Widen(std::int64_t& low, std::int64_t& high, std::int64_t least, std::int64
 }
 
 std::int64_t PictureLayout::X(std::int64_t ms) const {
-    return kFrameLeft * 10 + Scale(ms, StartMs, StopMs, (kFrameRight - kFrameLeft) * 10);
+    return kFrameLeft * 10 + Scale(ms, StartMs, StopMs, (Right - kFrameLeft) * 10);
 }
 
 std::int64_t PictureLayout::Y(std::int64_t halfHz) const {
@@ -161,7 +180,11 @@ PictureLayout LayOut(const SessionPicture& picture) {
     layout.LowHalfHz = low >= 0 ? std::max<std::int64_t>(0, low - pad) : low - pad;
     layout.HighHalfHz = high + pad;
     layout.Bands = BandsOf(picture);
-    if (!OnOneScale(layout)) {
+    if (picture.Columns > 0) {
+        layout.Right = kFrameLeft + picture.Columns;
+        layout.Page = std::max(kPictureWidth, layout.Right + 30);
+        InWaterfallLanes(layout, picture);
+    } else if (!OnOneScale(layout)) {
         InLanes(layout);
     }
     return layout;

@@ -40,6 +40,8 @@ struct PictureLayout {
     std::int64_t StopMs = std::numeric_limits<std::int64_t>::min();
     std::int64_t LowHalfHz = 0, HighHalfHz = 0;  // the linear scale, padded
     int Bottom = kFrameTop + kFrameHeight;
+    int Right = kFrameRight;     // a waterfall's frame is a pixel a time column wide
+    int Page = kPictureWidth;
     bool Lanes = false;
     std::vector<PictureBand> Bands;  // the highest frequency first
 

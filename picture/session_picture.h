@@ -48,6 +48,28 @@ struct PictureFailure {
     std::string Reason;
 };
 
+// A waterfall strip: consecutive files of a chain drawn from their samples,
+// a PNG of one pixel a time column and an FFT bin, in its band's lane.
+struct PictureStrip {
+    std::int64_t CenterHalfHz = 0;  // the band (the lane) it is drawn in
+    int FirstColumn = 0;            // its left edge, in columns from the frame's
+    int Columns = 0;
+    int Rows = 0;
+    std::string Png;
+    std::string Title;      // on hover: its files, span and band
+    std::string StartText;  // data-start and data-stop, as the report shows times
+    std::string StopText;
+    std::int64_t LowHz = 0;  // data-low-hz and data-high-hz: what its rows span
+    std::int64_t HighHz = 0;
+};
+
+// The power scale of a waterfall: the colours from LowDb to HighDb as a PNG.
+struct PictureScale {
+    double LowDb = 0;
+    double HighDb = 0;
+    std::string Png;
+};
+
 struct SessionPicture {
     std::vector<std::string> Paths;  // as given
     std::size_t Files = 0;
@@ -55,6 +77,11 @@ struct SessionPicture {
     std::size_t Breaks = 0;
     std::vector<PictureChain> Chains;
     std::vector<PictureFailure> Failures;
+    // A waterfall: the time columns of the frame (a pixel each), its strips
+    // and its scale; 0 columns for the picture of the headers alone.
+    int Columns = 0;
+    std::vector<PictureStrip> Strips;
+    PictureScale Scale;
 };
 
 // The whole document: SVG 1.1, self-contained, every text XML-escaped.

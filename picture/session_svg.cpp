@@ -54,7 +54,7 @@ void DrawFrequencyAxis(std::string& out, const PictureLayout& layout) {
     if (layout.Lanes) {
         for (std::size_t i = 1; i < layout.Bands.size(); ++i) {
             const std::int64_t y = (layout.Bands[i - 1].Y1 + layout.Bands[i].Y0) / 2;
-            out += "<path d=\"M" + std::to_string(kFrameLeft) + " " + Px(y) + "H" + std::to_string(kFrameRight) +
+            out += "<path d=\"M" + std::to_string(kFrameLeft) + " " + Px(y) + "H" + std::to_string(layout.Right) +
                    "\" stroke=\"#c8c8c8\" stroke-dasharray=\"4 4\"/>\n";
         }
         AxisTitle(out, layout, "frequency: a lane a band");
@@ -67,7 +67,7 @@ void DrawFrequencyAxis(std::string& out, const PictureLayout& layout) {
     const std::int64_t step = FrequencyStep(std::max<std::int64_t>(highHz - lowHz, 1), kMaxFrequencyTicks);
     for (std::int64_t hz = FloorDiv(lowHz + step - 1, step) * step; hz <= highHz; hz += step) {
         const std::int64_t y = layout.Y(2 * hz);
-        out += "<path d=\"M" + std::to_string(kFrameLeft) + " " + Px(y) + "H" + std::to_string(kFrameRight) +
+        out += "<path d=\"M" + std::to_string(kFrameLeft) + " " + Px(y) + "H" + std::to_string(layout.Right) +
                "\" stroke=\"#e2e2e2\"/>\n";
         out += Text(kFrameLeft - 6, Pixel(y) + 4, HertzText(hz, unit, step), " text-anchor=\"end\"");
     }
@@ -76,9 +76,9 @@ void DrawFrequencyAxis(std::string& out, const PictureLayout& layout) {
 
 // A tick's text under it, or ending or starting at it where it would run
 // off the page.
-std::string Tick(int x, int y, const std::string& text) {
+std::string Tick(const PictureLayout& layout, int x, int y, const std::string& text) {
     const int half = TextWidth(text, 12) / 2;
-    const char* anchor = x + half > kPictureWidth - 2 ? "end" : x - half < 2 ? "start" : "middle";
+    const char* anchor = x + half > layout.Page - 2 ? "end" : x - half < 2 ? "start" : "middle";
     return Text(x, y, text, std::string(" text-anchor=\"") + anchor + "\"");
 }
 
@@ -92,29 +92,48 @@ void DrawTimeAxis(std::string& out, const PictureLayout& layout) {
         out += "<path d=\"M" + Px(x) + " " + std::to_string(kFrameTop) + "V" + std::to_string(bottom) +
                "\" stroke=\"#e2e2e2\"/>\n";
         if (!days) {
-            out += Tick(Pixel(x), bottom + 16, ClockText(ms, step < 1000));
+            out += Tick(layout, Pixel(x), bottom + 16, ClockText(ms, step < 1000));
         }
         if (days || crossesMidnight) {
-            out += Tick(Pixel(x), bottom + (days ? 16 : 30), DateText(ms));
+            out += Tick(layout, Pixel(x), bottom + (days ? 16 : 30), DateText(ms));
         }
         if (layout.StopMs - ms < step) {
             break;  // the next one would pass the end, or the largest time
         }
     }
-    out += Text((kFrameLeft + kFrameRight) / 2, bottom + 50,
+    out += Text((kFrameLeft + layout.Right) / 2, bottom + 50,
                 FitText("time as stored in the headers (the receiver's local clock), from " +
                             MomentText(layout.StartMs) + " to " + MomentText(layout.StopMs),
-                        kFrameRight - kFrameLeft, 12),
+                        layout.Right - kFrameLeft, 12),
                 " text-anchor=\"middle\"");
+}
+
+// A waterfall's strips: each PNG in its lane, a pixel a column and a row.
+void DrawStrips(std::string& out, const SessionPicture& picture, const PictureLayout& layout) {
+    for (const PictureStrip& strip : picture.Strips) {
+        const PictureBand* band = layout.BandOf(strip.CenterHalfHz);
+        if (band == nullptr || strip.Png.empty()) {
+            continue;
+        }
+        out += "<image x=\"" + std::to_string(kFrameLeft + strip.FirstColumn) + "\" y=\"" + Px(band->Y0) +
+               "\" width=\"" + std::to_string(strip.Columns) + "\" height=\"" + std::to_string(strip.Rows) +
+               "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" data-start=\"" +
+               XmlText(strip.StartText) + "\" data-stop=\"" + XmlText(strip.StopText) + "\" data-low-hz=\"" +
+               std::to_string(strip.LowHz) + "\" data-high-hz=\"" + std::to_string(strip.HighHz) +
+               "\" xlink:href=\"data:image/png;base64," + Base64(strip.Png) + "\"><title>" + XmlText(strip.Title) +
+               "</title></image>\n";
+    }
 }
 
 void DrawChains(std::string& out, const SessionPicture& picture, const PictureLayout& layout) {
     for (std::size_t c = 0; c < picture.Chains.size(); ++c) {
         const PictureChain& chain = picture.Chains[c];
-        out += "<g fill=\"" + std::string(kPalette[c % kColours]) + "\">\n";
+        // Over a waterfall a bar is its outline, so that the spectrum shows.
+        out += picture.Columns > 0 ? "<g fill=\"none\" stroke=\"" + std::string(kPalette[c % kColours]) + "\">\n"
+                                   : "<g fill=\"" + std::string(kPalette[c % kColours]) + "\">\n";
         for (const PictureBar& bar : chain.Bars) {
             std::int64_t x0 = layout.X(bar.Span.StartMs), x1 = layout.X(bar.Span.StopMs);
-            Widen(x0, x1, 10, kFrameLeft * 10, kFrameRight * 10);
+            Widen(x0, x1, 10, kFrameLeft * 10, layout.Right * 10);
             const auto [y0, y1] = layout.BarY(bar.Span);
             out += "<rect " + Rect(x0, y0, x1, y1) + "><title>" + XmlText(bar.Title) + "</title></rect>\n";
         }
@@ -161,6 +180,16 @@ int DrawLegend(std::string& out, const SessionPicture& picture, const std::vecto
         out += Line(kFrameLeft + 24, y,
                     "a break: a gap or an overlap past the largest gap allowed, a field that changes, "
                     "or a chain's end at a missing file, a loop or a fork");
+        y += kRow;
+    }
+    if (picture.Columns > 0 && !picture.Scale.Png.empty()) {
+        // The power scale: its colours from low to high, with their values.
+        out += "<image x=\"" + std::to_string(kFrameLeft) + "\" y=\"" + std::to_string(y - 10) +
+               "\" width=\"256\" height=\"12\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" "
+               "xlink:href=\"data:image/png;base64," + Base64(picture.Scale.Png) + "\"/>\n";
+        out += Line(kFrameLeft + 264, y, "power in dB, from " + DecibelText(picture.Scale.LowDb) + " to " +
+                                             DecibelText(picture.Scale.HighDb) +
+                                             ": the spectrum of the samples, time across, frequency up in each lane");
         y += kRow;
     }
     out += Line(kFrameLeft, y, "Hover over a recording or a break for its files, times and frequencies.");
@@ -232,11 +261,12 @@ std::string SessionSvg(const SessionPicture& picture) {
                      std::to_string(picture.DurationMs) + " ms), all files added up");
     std::vector<std::string> listed;
     if (layout.Empty()) {
-        body += Text((kFrameLeft + kFrameRight) / 2, kFrameTop + kFrameHeight / 2, "no recording to draw",
+        body += Text((kFrameLeft + layout.Right) / 2, kFrameTop + kFrameHeight / 2, "no recording to draw",
                      " text-anchor=\"middle\"");
     } else {
         DrawFrequencyAxis(body, layout);
         DrawTimeAxis(body, layout);
+        DrawStrips(body, picture, layout);
         DrawChains(body, picture, layout);
         TextPlaces places;
         LabelBands(body, layout, places);
@@ -244,13 +274,15 @@ std::string SessionSvg(const SessionPicture& picture) {
         NameBars(body, picture, layout, places);
     }
     body += "<rect x=\"" + std::to_string(kFrameLeft) + "\" y=\"" + std::to_string(kFrameTop) + "\" width=\"" +
-            std::to_string(kFrameRight - kFrameLeft) + "\" height=\"" + std::to_string(layout.Bottom - kFrameTop) +
+            std::to_string(layout.Right - kFrameLeft) + "\" height=\"" + std::to_string(layout.Bottom - kFrameTop) +
             "\" fill=\"none\" stroke=\"#808080\"/>\n";
     const int height = DrawLegend(body, picture, listed, layout.Bottom + 84) + kRow;
-    const std::string size = "width=\"" + std::to_string(kPictureWidth) + "\" height=\"" + std::to_string(height) +
-                             "\" viewBox=\"0 0 " + std::to_string(kPictureWidth) + " " + std::to_string(height) + "\"";
+    const std::string size = "width=\"" + std::to_string(layout.Page) + "\" height=\"" + std::to_string(height) +
+                             "\" viewBox=\"0 0 " + std::to_string(layout.Page) + " " + std::to_string(height) + "\"";
+    // A waterfall's rasters are images, which SVG 1.1 names through XLink.
+    const char* xlink = picture.Columns > 0 ? "xmlns:xlink=\"http://www.w3.org/1999/xlink\" " : "";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" " +
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" " + std::string(xlink) + "version=\"1.1\" " +
            size + " font-family=\"sans-serif\" font-size=\"12\">\n<title>" +
            XmlText("kalimber session: " + Heading(picture)) + "</title>\n" + body + "</svg>\n";
 }

@@ -3,6 +3,8 @@
 #include "picture/svg_pieces.h"
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 
 #include "picture/picture_text.h"
 
@@ -79,6 +81,29 @@ std::string Line(int x, int y, const std::string& text, int fontSize, bool bold)
     std::string attributes = fontSize != 12 ? " font-size=\"" + std::to_string(fontSize) + "\"" : "";
     attributes += bold ? " font-weight=\"bold\"" : "";
     return Text(x, y, FitText(text, kTextRight - x, fontSize, bold), attributes);
+}
+
+std::string Base64(std::string_view bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        const std::uint32_t triple = (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16) |
+                                     (left > 1 ? static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 : 0) |
+                                     (left > 2 ? static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 2])) : 0);
+        out += kDigits[(triple >> 18) & 63];
+        out += kDigits[(triple >> 12) & 63];
+        out += left > 1 ? kDigits[(triple >> 6) & 63] : '=';
+        out += left > 2 ? kDigits[triple & 63] : '=';
+    }
+    return out;
+}
+
+std::string DecibelText(double db) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f dB", db);
+    return text;
 }
 
 }  // namespace kalimber

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "picture/picture_layout.h"
 
@@ -42,5 +43,11 @@ std::string Text(int x, int y, const std::string& text, const std::string& attri
 
 // A line of the heading or the lists from x, cut to end before the page does.
 std::string Line(int x, int y, const std::string& text, int fontSize = 12, bool bold = false);
+
+// Bytes as base64 (RFC 4648), for a data URI.
+std::string Base64(std::string_view bytes);
+
+// "-92.1 dB": power with one decimal.
+std::string DecibelText(double db);
 
 }  // namespace kalimber

@@ -118,7 +118,15 @@ void AddMark(SessionPicture& picture, PictureChain& chain, bool placed, const Pi
     chain.Marks.push_back({span, std::move(text), title});
 }
 
-void WriteChain(SessionPicture& picture, const Chain& chain, const ChainSummary& summary) {
+// What a waterfall adds to the picture as it is gathered: the runs of files
+// its strips are drawn from, and the console its messages go to.
+struct WaterfallGathering {
+    std::vector<StripSource> Runs;
+    Console* Out = nullptr;
+};
+
+void WriteChain(SessionPicture& picture, const Chain& chain, const ChainSummary& summary,
+                WaterfallGathering* waterfall = nullptr) {
     picture.DurationMs = SaturatingSum(picture.DurationMs, summary.WavFileDurationMillisec);
     PictureChain drawn;
     drawn.First = chain.Files.front().Text;
@@ -127,8 +135,18 @@ void WriteChain(SessionPicture& picture, const Chain& chain, const ChainSummary&
     for (std::size_t i = 0; i < chain.Files.size(); ++i) {
         const Recording& file = chain.Files[i];
         std::string reason;
-        if (file.Check == RecordingCheck::Ok && !AddBar(drawn, file, reason)) {
+        const spectrum::SampleForm form = waterfall != nullptr ? DrawnForm(file) : spectrum::SampleForm{};
+        if (file.Check == RecordingCheck::Ok && !form.Why.empty()) {
+            // Its samples cannot be read as a spectrum: named, and left out.
+            TellError(*waterfall->Out, file.Text + ": not drawn: " + form.Why);
+            picture.Failures.push_back({file.Text, "not drawn: " + form.Why});
+        } else if (file.Check == RecordingCheck::Ok && !AddBar(drawn, file, reason)) {
             picture.Failures.push_back({file.Text, reason});
+        } else if (file.Check == RecordingCheck::Ok && waterfall != nullptr) {
+            if (form.Channels == 1) {
+                drawn.Bars.back().Name += " (real: positive half)";
+            }
+            AddToStrips(waterfall->Runs, file, drawn.Bars.back().Span.StartMs, drawn.Bars.size() == 1);
         }
         if (i == 0) {
             continue;
@@ -182,6 +200,35 @@ Writer MakeSvgWriter(const std::vector<std::string>& paths) {
     writer.End = [](const std::string&) {};     // the picture says how many files and breaks
     writer.Finish = [picture] {
         WriteOutput(SessionSvg(*picture));
+        return picture->Failures.empty();
+    };
+    return writer;
+}
+
+// As the SVG writer, with the spectrum computed once the last file is in;
+// an interrupt then writes nothing at all.
+Writer MakeWaterfallWriter(const std::vector<std::string>& paths, const WaterfallOptions& waterfall, Console& console) {
+    auto picture = std::make_shared<SessionPicture>();
+    picture->Paths = paths;
+    auto gathering = std::make_shared<WaterfallGathering>();
+    gathering->Out = &console;
+    Writer writer = MakeSvgWriter(paths);
+    writer.Record = [picture](const Recording& recording, const ChainColumns*) { Record(*picture, recording); };
+    writer.Error = [picture](const std::string& path, const std::string& reason, const ChainColumns*) {
+        Error(*picture, path, reason);
+    };
+    writer.Chain = [picture, gathering](const Chain& chain, const ChainSummary& summary) {
+        WriteChain(*picture, chain, summary, gathering.get());
+    };
+    writer.Finish = [picture, gathering, waterfall, &console] {
+        std::string summary;
+        if (!DrawWaterfall(*picture, gathering->Runs, waterfall, console, summary)) {
+            return false;  // interrupted: no half picture
+        }
+        WriteOutput(SessionSvg(*picture));
+        if (!console.Quiet && !summary.empty()) {
+            TellLine(console, summary);
+        }
         return picture->Failures.empty();
     };
     return writer;

@@ -97,4 +97,55 @@ bool ParseMaxGap(std::string_view text, std::int64_t& milliseconds) {
     return true;
 }
 
+int ParseWhole(std::string_view text, int most) {
+    if (text.empty() || text.size() > 9) {
+        return -1;
+    }
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value <= most ? value : -1;
+}
+
+namespace {
+
+// [-+]digits[.digits], at most 12 characters.
+bool ReadDecimal(std::string_view text, double& value) {
+    std::size_t i = text.size() > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const std::size_t start = i;
+    std::int64_t whole = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        whole = whole * 10 + (text[i++] - '0');
+    }
+    std::int64_t fraction = 0, scale = 1;
+    const bool digits = i > start;
+    bool fractionDigits = false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            fraction = fraction * 10 + (text[i++] - '0');
+            scale *= 10;
+            fractionDigits = true;
+        }
+    }
+    if (text.size() > 12 || i != text.size() || !(digits || fractionDigits)) {
+        return false;
+    }
+    value = (static_cast<double>(whole) + static_cast<double>(fraction) / static_cast<double>(scale)) *
+            (text[0] == '-' ? -1.0 : 1.0);
+    return true;
+}
+
+}  // namespace
+
+bool ParseDecibels(std::string_view text, double& low, double& high) {
+    const std::size_t colon = text.find(':');
+    return colon != std::string_view::npos && ReadDecimal(text.substr(0, colon), low) &&
+           ReadDecimal(text.substr(colon + 1), high) && low < high;
+}
+
 }  // namespace kalimber

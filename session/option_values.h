@@ -23,4 +23,11 @@ HertzReading ReadHertz(std::string_view text, std::uint32_t& hertz);
 // A whole number of milliseconds from 0 to MaxGapLimitMs, digits only.
 bool ParseMaxGap(std::string_view text, std::int64_t& milliseconds);
 
+// A whole number from 0 to most, digits only; -1 for anything else.
+int ParseWhole(std::string_view text, int most);
+
+// "LOW:HIGH": two decimal numbers (a sign and a fraction allowed, -120:-20.5)
+// with low below high; false for anything else.
+bool ParseDecibels(std::string_view text, double& low, double& high);
+
 }  // namespace kalimber

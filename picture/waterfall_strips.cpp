@@ -1,0 +1,204 @@
+// The strips of a waterfall: their spectrum on all cores while the progress
+// line counts the bytes, then one dB scale for all, then a PNG each.
+#include "picture/waterfall_strips.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <tuple>
+
+#include "picture/picture_layout.h"
+#include "picture/png_image.h"
+#include "picture/svg_pieces.h"
+#include "session/calendar.h"
+#include "platform/write_guard.h"
+
+namespace kalimber {
+namespace {
+
+// The share of the drawn pixels below the scale's low end.
+constexpr double kLowShare = 0.05;
+
+std::string BytesText(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+    return text;
+}
+
+// "drawing 1.2 of 4.0 GB, 850 MB/s, 0:00:03 left"
+std::string BytesLine(std::uint64_t done, std::uint64_t total, double seconds) {
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    char text[96];
+    if (rate > 0 && done < total) {
+        const auto left = static_cast<long long>(static_cast<double>(total - done) / rate);
+        std::snprintf(text, sizeof text, "drawing %.1f of %.1f GB, %.0f MB/s, %lld:%02lld:%02lld left",
+                      static_cast<double>(done) / 1e9, static_cast<double>(total) / 1e9, rate / 1e6, left / 3600,
+                      left / 60 % 60, left % 60);
+    } else {
+        std::snprintf(text, sizeof text, "drawing %.1f of %.1f GB", static_cast<double>(done) / 1e9,
+                      static_cast<double>(total) / 1e9);
+    }
+    return text;
+}
+
+double Decibels(float power) {
+    return 10.0 * std::log10(static_cast<double>(power) + 1e-30);
+}
+
+}  // namespace
+
+spectrum::SampleForm DrawnForm(const Recording& file) {
+    return spectrum::FormOf(file.Header.Fmt);
+}
+
+void AddToStrips(std::vector<StripSource>& runs, const Recording& file, std::int64_t startMs, bool newChain) {
+    const spectrum::SampleForm form = DrawnForm(file);
+    const std::int64_t centerHz = file.Header.Auxi.CenterFreq.Get();
+    const std::int64_t frames =
+        file.Size > static_cast<std::int64_t>(HeaderSize) ? (file.Size - static_cast<std::int64_t>(HeaderSize)) / form.FrameBytes : 0;
+    const bool continues = !newChain && !runs.empty() && runs.back().CenterHz == centerHz &&
+                           runs.back().Strip.Form.Kind == form.Kind && runs.back().Strip.Form.Channels == form.Channels &&
+                           runs.back().Strip.Form.Rate == form.Rate;
+    if (!continues) {
+        StripSource run;
+        run.Strip.Form = form;
+        run.CenterHz = centerHz;
+        run.FirstText = file.Text;
+        run.StartText = TimeText(file.Header.Auxi.StartTime);
+        runs.push_back(std::move(run));
+    }
+    StripSource& run = runs.back();
+    run.Strip.Files.push_back({file.Path, file.Text, startMs, frames});
+    run.LastText = file.Text;
+    run.StopText = TimeText(file.Header.Auxi.StopTime);
+    run.Bytes += static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(form.FrameBytes);
+}
+
+bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs, const WaterfallOptions& options,
+                   Console& console, std::string& summary) {
+    spectrum::WaterfallSettings settings = options.Settings;
+    picture.Columns = settings.Columns;
+    const PictureLayout axis = LayOut(picture);
+    if (axis.Empty()) {
+        return true;
+    }
+    settings.StartMs = axis.StartMs;
+    settings.StopMs = axis.StopMs;
+    std::vector<spectrum::Strip> strips;
+    std::uint64_t total = 0;
+    for (const StripSource& run : runs) {
+        strips.push_back(run.Strip);
+        total += run.Bytes;
+    }
+    // The work on its threads; this one shows the progress until it is done.
+    std::atomic<std::uint64_t> read{0};
+    std::atomic<bool> done{false};
+    std::vector<spectrum::StripPower> powers;
+    const auto stop = [] { return InterruptSignal() != 0; };
+    std::thread worker([&] {
+        powers = spectrum::ComputeWaterfall(strips, settings, read, stop);
+        done = true;
+    });
+    Progress progress = StartProgress("drawing", total);
+    const auto start = std::chrono::steady_clock::now();
+    while (!done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        DrawProgressLine(console, progress, BytesLine(read.load(), total, seconds));
+    }
+    worker.join();
+    HideProgress(console);
+    if (stop()) {
+        return false;
+    }
+    // One scale for the whole session: from a low share of its pixels to the top.
+    std::vector<double> all;
+    for (const spectrum::StripPower& power : powers) {
+        for (int c = 0; c < power.Columns; ++c) {
+            if (power.Drawn[static_cast<std::size_t>(c)] != 0) {
+                for (int r = 0; r < power.Bins; ++r) {
+                    all.push_back(Decibels(power.Power[static_cast<std::size_t>(c) * static_cast<std::size_t>(power.Bins) +
+                                                       static_cast<std::size_t>(r)]));
+                }
+            }
+        }
+    }
+    double low = 0, high = 0;
+    if (options.Db) {
+        std::tie(low, high) = *options.Db;
+    } else if (!all.empty()) {
+        const auto at = all.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(all.size() - 1) * kLowShare);
+        std::nth_element(all.begin(), at, all.end());
+        low = *at;
+        high = *std::max_element(all.begin(), all.end());
+    }
+    if (high <= low) {
+        high = low + 1;
+    }
+    std::uint64_t nonFinite = 0, files = 0;
+    std::int64_t drawnMs = 0;
+    for (std::size_t s = 0; s < runs.size(); ++s) {
+        const StripSource& run = runs[s];
+        const spectrum::StripPower& power = powers[s];
+        nonFinite += power.NonFinite;
+        if (!power.Error.empty()) {
+            TellError(console, power.Error + "; its strip is not drawn");
+            picture.Failures.push_back({run.FirstText, "not drawn: " + power.Error});
+            continue;
+        }
+        files += run.Strip.Files.size();
+        for (const spectrum::StripFile& file : run.Strip.Files) {
+            drawnMs += static_cast<std::int64_t>(static_cast<double>(file.Frames) * 1000.0 / run.Strip.Form.Rate);
+        }
+        if (power.Columns == 0) {
+            continue;
+        }
+        std::vector<std::uint8_t> indices(static_cast<std::size_t>(power.Columns) * static_cast<std::size_t>(power.Bins), 0);
+        for (int c = 0; c < power.Columns; ++c) {
+            if (power.Drawn[static_cast<std::size_t>(c)] == 0) {
+                continue;  // nothing recorded: transparent
+            }
+            for (int r = 0; r < power.Bins; ++r) {
+                const double db = Decibels(power.Power[static_cast<std::size_t>(c) * static_cast<std::size_t>(power.Bins) +
+                                                       static_cast<std::size_t>(r)]);
+                const double share = std::clamp((db - low) / (high - low), 0.0, 1.0);
+                indices[static_cast<std::size_t>(r) * static_cast<std::size_t>(power.Columns) + static_cast<std::size_t>(c)] =
+                    static_cast<std::uint8_t>(1 + std::lround(share * 254));
+            }
+        }
+        const std::uint32_t rate = run.Strip.Form.Rate;
+        const bool real = run.Strip.Form.Channels == 1;
+        PictureStrip strip;
+        strip.CenterHalfHz = 2 * run.CenterHz;
+        strip.FirstColumn = power.FirstColumn;
+        strip.Columns = power.Columns;
+        strip.Rows = power.Bins;
+        strip.Png = PalettePng(power.Columns, power.Bins, indices);
+        strip.LowHz = real ? run.CenterHz : run.CenterHz - rate / 2;
+        strip.HighHz = run.CenterHz + rate / 2;
+        strip.StartText = run.StartText;
+        strip.StopText = run.StopText;
+        strip.Title = (run.FirstText == run.LastText ? run.FirstText : run.FirstText + " to " + run.LastText) + "\n" +
+                      run.StartText + " to " + run.StopText + "\n" + std::to_string(strip.LowHz) + " to " +
+                      std::to_string(strip.HighHz) + " Hz" + (real ? " (a real signal: its positive half)" : "");
+        picture.Strips.push_back(std::move(strip));
+    }
+    std::vector<std::uint8_t> scale(256);
+    for (int i = 0; i < 256; ++i) {
+        scale[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::max(1, i));
+    }
+    picture.Scale = {low, high, PalettePng(256, 1, scale)};
+    char hours[32];
+    std::snprintf(hours, sizeof hours, "%.2f", static_cast<double>(drawnMs) / 3600000.0);
+    summary = "waterfall: " + std::to_string(files) + (files == 1 ? " file" : " files") + " drawn, " + hours +
+              " hours, " + BytesText(read.load()) + " read, " + DecibelText(low) + " to " + DecibelText(high);
+    if (nonFinite > 0) {
+        summary += "; " + std::to_string(nonFinite) + " samples not finite, left out";
+    }
+    return true;
+}
+
+}  // namespace kalimber
