@@ -87,6 +87,13 @@ Limits FileSizeLimitWithItsSignal(rlim_t bytes) {
     limits.sizeSignal = true;
     return limits;
 }
+Limits InterruptedAfter(int ms, int signal) {
+    Limits limits;
+    limits.signal = signal;
+    limits.signalAfterMs = ms;
+    return limits;
+}
+
 Limits Interrupted(const std::string& ms, int signal, bool twice) {
     Limits limits;
     limits.slowOpenMs = ms;
@@ -197,8 +204,14 @@ Exit RunToExit(const std::string& folder, const std::vector<std::string>& argume
     int open = out[0] >= 0 ? 2 : 1;
     bool told = limits.onFirstOutput == nullptr;
     bool signalled = false;
+    const auto started = Clock::now();
     while (open > 0 && Clock::now() < deadline) {
-        if (poll(fds, 2, 100) <= 0) {
+        if (limits.signalAfterMs > 0 && !signalled &&
+            Clock::now() - started >= std::chrono::milliseconds(limits.signalAfterMs)) {
+            signalled = true;
+            kill(pid, limits.signal);
+        }
+        if (poll(fds, 2, limits.signalAfterMs > 0 ? 20 : 100) <= 0) {
             continue;
         }
         for (int i = 0; i < 2; ++i) {
@@ -212,7 +225,8 @@ Exit RunToExit(const std::string& folder, const std::vector<std::string>& argume
                     --open;
                 } else if (got > 0) {
                     raw[i].append(chunk, static_cast<std::size_t>(got));
-                    if (i == 0 && limits.signal != 0 && !signalled && raw[0].find('\n') != std::string::npos) {
+                    if (i == 0 && limits.signal != 0 && limits.signalAfterMs == 0 && !signalled &&
+                        raw[0].find('\n') != std::string::npos) {
                         signalled = true;
                         kill(pid, limits.signal);
                         if (limits.twice) {

@@ -64,6 +64,7 @@ struct Limits {
     rlim_t fileSize = RLIM_INFINITY;  // RLIMIT_FSIZE, with SIGXFSZ ignored
     bool sizeSignal = false;          // with fileSize: SIGXFSZ left at its default, as a shell leaves it
     int signal = 0;                   // sent once standard output holds a line (twice with twice)
+    int signalAfterMs = 0;            // or, where set, this long after the start
     bool twice = false;
     rlim_t openFiles = RLIM_INFINITY;  // RLIMIT_NOFILE
     std::string preload;              // a library in LD_PRELOAD
@@ -87,6 +88,8 @@ Limits FileSizeLimitWithItsSignal(rlim_t bytes);
 // Each .wav file takes ms to open, and signal is sent (twice with twice) once a line is out.
 Limits Interrupted(const std::string& ms, int signal, bool twice = false);
 Limits OpenFilesLimit(rlim_t files);
+// signal is sent ms after the start, whatever the output.
+Limits InterruptedAfter(int ms, int signal);
 Limits FsyncFailing(const std::string& preload, const std::string& at);
 Limits OutputTo(Output output);
 // Each .wav file takes ms milliseconds to open; standard error a terminal.

@@ -29,9 +29,10 @@ const std::vector<Room>& Rooms() {
         {"run", {"header", "platform"}},
         {"repair", {"session", "console", "header", "platform"}},
         {"report", {"repair", "session", "console", "header", "platform"}},
-        {"picture", {"report", "repair", "session", "console", "header", "platform"}},
+        {"spectrum", {"header", "platform"}},
+        {"picture", {"spectrum", "report", "repair", "session", "console", "header", "platform"}},
         {"sigmf", {"session", "header", "platform"}},
-        {"cli", {"sigmf", "picture", "report", "repair", "session", "console", "header", "platform"}},
+        {"cli", {"sigmf", "picture", "spectrum", "report", "repair", "session", "console", "header", "platform"}},
         {"app", {"cli", "run", "header", "platform"}},
     };
     return rooms;

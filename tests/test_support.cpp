@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <numbers>
 #include <stdexcept>
 
 #include "run/run_image.h"
@@ -184,6 +187,53 @@ FakePlatform::FakePlatform() : saved_(g_Platform) {
 
 FakePlatform::~FakePlatform() {
     g_Platform = saved_;
+}
+
+Bytes ToneRecording(const ToneForm& form, std::uint32_t rate, std::uint32_t centre, double offsetHz, int frames,
+                    int extra, const std::vector<int>& nanAt) {
+    Bytes samples;
+    auto little = [&](std::uint64_t raw, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            samples.push_back(static_cast<std::uint8_t>(raw >> (8 * i)));
+        }
+    };
+    auto store = [&](double value) {
+        if (form.AudioFormat == 3 && form.Bits == 32) {
+            const float f = static_cast<float>(value);
+            std::uint32_t raw;
+            std::memcpy(&raw, &f, 4);
+            little(raw, 4);
+        } else if (form.AudioFormat == 3) {
+            std::uint64_t raw;
+            std::memcpy(&raw, &value, 8);
+            little(raw, 8);
+        } else if (form.Bits == 8) {
+            samples.push_back(static_cast<std::uint8_t>(std::lround(128 + 100 * value)));
+        } else {
+            const double scale = std::ldexp(1.0, form.Bits - 1) * 0.95;
+            little(static_cast<std::uint64_t>(std::llround(scale * value)), form.Bits / 8);
+        }
+    };
+    for (int n = 0; n < frames; ++n) {
+        const double phase = 2 * std::numbers::pi * offsetHz * n / rate;
+        const bool nan = std::find(nanAt.begin(), nanAt.end(), n) != nanAt.end();
+        store(nan ? std::numeric_limits<double>::quiet_NaN() : 0.8 * std::cos(phase));
+        if (form.Channels == 2) {
+            store(nan ? std::numeric_limits<double>::quiet_NaN() : 0.8 * std::sin(phase));
+        }
+    }
+    samples.insert(samples.end(), static_cast<std::size_t>(extra), 0x55);
+    RecordingHeader header = sample::MakeHeader(static_cast<std::uint32_t>(samples.size()));
+    const int block = form.Channels * form.Bits / 8;
+    header.Fmt.AudioFormat.Set(static_cast<std::int16_t>(form.AudioFormat));
+    header.Fmt.NumChannels.Set(static_cast<std::int16_t>(form.Channels));
+    header.Fmt.BitPerSample.Set(static_cast<std::int16_t>(form.Bits));
+    header.Fmt.BlockAlign.Set(static_cast<std::int16_t>(block));
+    header.Fmt.SampleRate.Set(rate);
+    header.Fmt.ByteRate.Set(rate * static_cast<std::uint32_t>(block));
+    header.Auxi.CenterFreq.Set(centre);
+    header.Auxi.Bandwidth.Set(rate);
+    return sample::MakeRecording(header, samples);
 }
 
 }  // namespace kalimber::test

@@ -90,4 +90,19 @@ private:
     PlatformCalls saved_;
 };
 
+// A sample form as a format chunk states it.
+struct ToneForm {
+    const char* Name;  // "ci16_le", "i24 real", ...
+    int AudioFormat;   // 1 integer, 3 float
+    int Channels;
+    int Bits;
+};
+
+// A recording of frames samples of form at rate, tuned to centre, holding a
+// tone offsetHz from it (I/Q: cos and sin; one channel: a cosine) at 0.8 of
+// full scale, then extra bytes after the last whole frame; values at the
+// frames in nanAt are NaN (float forms only).
+Bytes ToneRecording(const ToneForm& form, std::uint32_t rate, std::uint32_t centre, double offsetHz, int frames,
+                    int extra = 0, const std::vector<int>& nanAt = {});
+
 }  // namespace kalimber::test

@@ -21,6 +21,7 @@
 #include "sigmf/collection_text.h"
 #include "sigmf/meta_text.h"
 #include "sigmf/put_files.h"
+#include "tests/test_support.h"
 #include "tools/sample_recording.h"
 
 namespace kalimber::sigmf {
@@ -32,60 +33,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint32_t kRate = 48000;
 constexpr std::uint32_t kCentre = 7100000;
 constexpr int kFrames = 960;  // a DFT bin of 50 Hz
-
-// A form of samples: the format chunk's fields and how one value is stored.
-struct Form {
-    const char* datatype;
-    int audioFormat;
-    int channels;
-    int bits;
-};
-
-void Store(Bytes& out, const Form& form, double value) {
-    auto little = [&](std::uint64_t raw, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            out.push_back(static_cast<std::uint8_t>(raw >> (8 * i)));
-        }
-    };
-    if (form.audioFormat == 3 && form.bits == 32) {
-        const float f = static_cast<float>(value);
-        std::uint32_t raw;
-        std::memcpy(&raw, &f, 4);
-        little(raw, 4);
-    } else if (form.audioFormat == 3) {
-        std::uint64_t raw;
-        std::memcpy(&raw, &value, 8);
-        little(raw, 8);
-    } else if (form.bits == 8) {
-        out.push_back(static_cast<std::uint8_t>(std::lround(128 + 100 * value)));
-    } else {
-        const double scale = form.bits == 16 ? 30000.0 : form.bits == 24 ? 8000000.0 : 2000000000.0;
-        little(static_cast<std::uint64_t>(std::llround(scale * value)), form.bits / 8);
-    }
-}
-
-// A recording of form holding a tone offsetHz from the centre (for one
-// channel, a real cosine), and extra bytes after its last whole frame.
-Bytes ToneRecording(const Form& form, double offsetHz, int extra = 0) {
-    Bytes samples;
-    for (int n = 0; n < kFrames; ++n) {
-        const double phase = 2 * std::numbers::pi * offsetHz * n / kRate;
-        Store(samples, form, 0.8 * std::cos(phase));
-        if (form.channels == 2) {
-            Store(samples, form, 0.8 * std::sin(phase));
-        }
-    }
-    samples.insert(samples.end(), static_cast<std::size_t>(extra), 0x55);
-    RecordingHeader header = sample::MakeHeader(static_cast<std::uint32_t>(samples.size()));
-    header.Fmt.AudioFormat.Set(static_cast<std::int16_t>(form.audioFormat));
-    header.Fmt.NumChannels.Set(static_cast<std::int16_t>(form.channels));
-    header.Fmt.BitPerSample.Set(static_cast<std::int16_t>(form.bits));
-    header.Fmt.BlockAlign.Set(static_cast<std::int16_t>(form.channels * form.bits / 8));
-    header.Fmt.SampleRate.Set(kRate);
-    header.Fmt.ByteRate.Set(kRate * static_cast<std::uint32_t>(form.channels * form.bits / 8));
-    header.Auxi.CenterFreq.Set(kCentre);
-    return sample::MakeRecording(header, samples);
-}
 
 // What a reader of SigMF alone makes of a .sigmf-meta and its dataset: the
 // frequency of the strongest DFT bin, in hertz. It knows nothing of WAV.
@@ -165,22 +112,24 @@ Recording Load(const fs::path& path) {
 }
 
 TEST_F(Scratch, EveryFormItsToneFoundThroughTheMetadataAlone) {
-    const Form forms[] = {{"ci16_le", 1, 2, 16}, {"ci32_le", 1, 2, 32}, {"cf32_le", 3, 2, 32}, {"cf64_le", 3, 2, 64},
-                          {"cu8", 1, 2, 8},      {"ri16_le", 1, 1, 16}, {"rf32_le", 3, 1, 32}};
-    for (const Form& form : forms) {
-        SCOPED_TRACE(form.datatype);
+    const test::ToneForm forms[] = {{"ci16_le", 1, 2, 16}, {"ci32_le", 1, 2, 32}, {"cf32_le", 3, 2, 32},
+                                    {"cf64_le", 3, 2, 64}, {"cu8", 1, 2, 8},      {"ri16_le", 1, 1, 16},
+                                    {"rf32_le", 3, 1, 32}};
+    for (const test::ToneForm& form : forms) {
+        SCOPED_TRACE(form.Name);
         // Above the centre for I/Q; a real signal's spectrum is mirrored, so
         // its strongest bin may be either side.
         const double offset = 6000;
-        const fs::path wav = folder_ / (std::string(form.datatype) + ".wav");
-        ASSERT_TRUE(sample::WriteFileBytes(wav.string(), ToneRecording(form, offset, form.channels * form.bits / 8 - 1)));
+        const fs::path wav = folder_ / (std::string(form.Name) + ".wav");
+        ASSERT_TRUE(sample::WriteFileBytes(
+            wav.string(), test::ToneRecording(form, kRate, kCentre, offset, kFrames, form.Channels * form.Bits / 8 - 1)));
         const MetaFile meta = MetaText(Load(wav), wav.filename().string(), "");
         ASSERT_EQ(meta.Why, "");
-        EXPECT_EQ(nlohmann::json::parse(meta.Text)["global"]["core:datatype"], form.datatype);
-        const fs::path path = folder_ / (std::string(form.datatype) + ".sigmf-meta");
+        EXPECT_EQ(nlohmann::json::parse(meta.Text)["global"]["core:datatype"], form.Name);
+        const fs::path path = folder_ / (std::string(form.Name) + ".sigmf-meta");
         ASSERT_EQ(PutOwnFile(path, meta.Text, false).Result, PutResult::Written);
         const double found = StrongestFrequency(path);
-        if (form.channels == 2) {
+        if (form.Channels == 2) {
             EXPECT_NEAR(found, kCentre + offset, 1.0);
         } else {
             EXPECT_NEAR(std::abs(found - kCentre), offset, 1.0);

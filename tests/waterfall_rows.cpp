@@ -1,0 +1,244 @@
+// Rows of --waterfall as a user runs it: tones found again on the picture's
+// own rasters, gaps left empty, files that cannot be drawn, usage, interrupts.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "header/recording_header.h"
+#include "tests/process_harness.h"
+#include "tests/row_kit.h"
+#include "tools/sample_recording.h"
+
+namespace kalimber::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kRate = 8000;
+constexpr std::uint32_t kCentre = 7100000;
+
+// A strip's raster as the picture carries it: its PNG decoded.
+struct Raster {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Index;  // row by row from the top; 0 where nothing is drawn
+    std::int64_t LowHz = 0;
+    std::int64_t HighHz = 0;
+    std::uint8_t At(int column, int row) const {
+        return Index[static_cast<std::size_t>(row) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(column)];
+    }
+    // The brightest row of a column (the colours' index rises with power), -1 where it is empty.
+    int Brightest(int column) const {
+        int best = -1;
+        for (int r = 0; r < Height; ++r) {
+            if (At(column, r) != 0 && (best < 0 || At(column, r) > At(column, best))) {
+                best = r;
+            }
+        }
+        return best;
+    }
+};
+
+std::string Unbase64(const std::string& text) {
+    std::string out;
+    int bits = 0;
+    std::uint32_t buffer = 0;
+    for (const char c : text) {
+        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(digits, c);
+        if (c == '=' || at == nullptr) {
+            break;
+        }
+        buffer = (buffer << 6) | static_cast<std::uint32_t>(at - digits);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((buffer >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+std::string Attribute(const std::string& element, const std::string& name) {
+    const std::size_t at = element.find(" " + name + "=\"");
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t start = at + name.size() + 3;
+    return element.substr(start, element.find('"', start) - start);
+}
+
+// Every strip of a waterfall, in the order drawn.
+std::vector<Raster> Rasters(const std::string& svg) {
+    std::vector<Raster> rasters;
+    for (std::size_t at = svg.find("<image x="); at != std::string::npos; at = svg.find("<image x=", at + 1)) {
+        const std::string element = svg.substr(at, svg.find('>', at) - at);
+        if (Attribute(element, "data-low-hz").empty()) {
+            continue;  // the scale
+        }
+        const std::string png = Unbase64(Attribute(element, "xlink:href").substr(22));
+        Raster raster;
+        raster.LowHz = std::stoll(Attribute(element, "data-low-hz"));
+        raster.HighHz = std::stoll(Attribute(element, "data-high-hz"));
+        std::string deflated;
+        for (std::size_t p = 8; p + 12 <= png.size();) {
+            auto word = [&](std::size_t i) {
+                return (static_cast<std::uint32_t>(static_cast<unsigned char>(png[i])) << 24) |
+                       (static_cast<std::uint32_t>(static_cast<unsigned char>(png[i + 1])) << 16) |
+                       (static_cast<std::uint32_t>(static_cast<unsigned char>(png[i + 2])) << 8) |
+                       static_cast<std::uint32_t>(static_cast<unsigned char>(png[i + 3]));
+            };
+            const std::uint32_t length = word(p);
+            const std::string type = png.substr(p + 4, 4);
+            if (type == "IHDR") {
+                raster.Width = static_cast<int>(word(p + 8));
+                raster.Height = static_cast<int>(word(p + 12));
+            } else if (type == "IDAT") {
+                deflated += png.substr(p + 8, length);
+            }
+            p += 12 + length;
+        }
+        uLongf size = static_cast<uLongf>(raster.Height) * static_cast<uLongf>(raster.Width + 1);
+        std::string raw(size, '\0');
+        EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(deflated.data()),
+                             static_cast<uLong>(deflated.size())),
+                  Z_OK);
+        for (int r = 0; r < raster.Height; ++r) {
+            const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(raster.Width + 1);
+            EXPECT_EQ(raw[row], '\0');  // no filter
+            raster.Index.insert(raster.Index.end(), raw.begin() + static_cast<std::ptrdiff_t>(row + 1),
+                                raw.begin() + static_cast<std::ptrdiff_t>(row + 1 + static_cast<std::size_t>(raster.Width)));
+        }
+        rasters.push_back(std::move(raster));
+    }
+    return rasters;
+}
+
+// A tone recording placed in time: StartTime startMs after the sample's
+// start, StopTime at its samples' end, naming next.
+Bytes Timed(Bytes bytes, int startMs, const std::string& next) {
+    RecordingHeader header{};
+    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(HeaderSize), HeaderBytes(header));
+    const std::int64_t frames = (static_cast<std::int64_t>(bytes.size()) - 316) / header.Fmt.BlockAlign.Get();
+    const auto start = sample::SampleStart() + std::chrono::milliseconds{startMs};
+    sample::SetTime(header.Auxi.StartTime, start);
+    sample::SetTime(header.Auxi.StopTime, start + std::chrono::milliseconds{frames * 1000 / header.Fmt.SampleRate.Get()});
+    sample::SetText(header.Auxi.NextFileName, sizeof header.Auxi.NextFileName, next);
+    std::copy(HeaderBytes(header), HeaderBytes(header) + HeaderSize, bytes.begin());
+    return bytes;
+}
+
+Bytes WithFormat(Bytes bytes, int audioFormat, int blockAlign) {
+    bytes[20] = static_cast<std::uint8_t>(audioFormat);
+    bytes[32] = static_cast<std::uint8_t>(blockAlign);
+    return bytes;
+}
+
+// A recording of the sample's header and size bytes of zeros, never written
+// (sparse): made in the row's folder before the tool starts.
+std::function<void()> Sparse(const std::string& name, std::uint64_t size) {
+    return [name, size] {
+        WriteFileRaw(name, Timed(ToneRecording({"i16 I/Q", 1, 2, 16}, kRate, kCentre, 1000, 1), 0, ""));
+        fs::resize_file(name, size);
+    };
+}
+
+std::vector<Case> WaterfallCases() {
+    const RowKit kit = MakeRowKit();
+    const ToneForm iq{"i16 I/Q", 1, 2, 16};
+    const ToneForm real{"i16 real", 1, 1, 16};
+    // A chain of two seconds with half a second between: +1000 Hz, then -1000 Hz.
+    const std::vector<File> chain = {{"d/a.wav", Timed(ToneRecording(iq, kRate, kCentre, 1000, 8000), 0, "b.wav"), {}},
+                                     {"d/b.wav", Timed(ToneRecording(iq, kRate, kCentre, -1000, 8000), 1500, ""), {}}};
+    Bytes cut = Timed(ToneRecording(iq, kRate, kCentre, 1000, 4000, 3), 0, "");
+    Limits interrupted = InterruptedAfter(400, SIGINT);
+    interrupted.before = Sparse("big.wav", std::uint64_t{2} << 30);
+    Limits huge;
+    huge.before = Sparse("huge.wav", (std::uint64_t{4} << 30) + 316);
+    const Case rows[] = {
+        {"each tone in its row on the picture's raster, the gap between two files empty", Where::Everywhere, chain,
+         {"--waterfall", "--width", "50", "--fft", "256", "d"}, 0, "*", "*", {},
+         [](const Exit& exit) {
+             const std::vector<Raster> rasters = Rasters(exit.out);
+             ASSERT_EQ(rasters.size(), 1u);
+             const Raster& r = rasters[0];
+             EXPECT_EQ(r.LowHz, kCentre - kRate / 2);
+             EXPECT_EQ(r.HighHz, kCentre + kRate / 2);
+             ASSERT_EQ(r.Width, 50);
+             ASSERT_EQ(r.Height, 256);
+             // 50 ms a column: a in 0 to 19, nothing in 20 to 29, b in 30 to 49.
+             // Rows of 31.25 Hz from +4000 Hz down: +1000 Hz is row 95, -1000 Hz row 159.
+             for (int c = 0; c < 50; ++c) {
+                 const int row = r.Brightest(c);
+                 if (c < 20) {
+                     EXPECT_LE(std::abs(row - 95), 1) << "column " << c;
+                 } else if (c < 30) {
+                     EXPECT_EQ(row, -1) << "column " << c << " lies in the gap";
+                 } else {
+                     EXPECT_LE(std::abs(row - 159), 1) << "column " << c;
+                 }
+             }
+             EXPECT_NE(exit.err.find("waterfall: 2 files drawn, 0.00 hours, 0.0 GB read"), std::string::npos) << exit.err;
+         }},
+        {"a real signal: its positive half, its tone at its frequency, and its label says so", Where::Everywhere,
+         {{"r.wav", Timed(ToneRecording(real, kRate, kCentre, 1000, 8000), 0, ""), {}}},
+         {"-q", "--waterfall", "--fft", "256", "r.wav"}, 0, "*", "",
+         {},
+         [](const Exit& exit) {
+             const std::vector<Raster> rasters = Rasters(exit.out);
+             ASSERT_EQ(rasters.size(), 1u);
+             EXPECT_EQ(rasters[0].LowHz, kCentre);
+             EXPECT_EQ(rasters[0].Height, 128);
+             EXPECT_LE(std::abs(rasters[0].Brightest(rasters[0].Width / 2) - 95), 1);
+             EXPECT_NE(exit.out.find("r.wav (real: positive half)"), std::string::npos);
+         }},
+        {"files that cannot be drawn are named and left out, the rest drawn", Where::Everywhere,
+         {{"d/a.wav", WithFormat(Timed(ToneRecording(iq, kRate, kCentre, 1000, 800), 0, ""), 2, 4), {}},
+          {"d/b.wav", WithFormat(Timed(ToneRecording(iq, kRate, kCentre, 1000, 800), 200, ""), 1, 0), {}},
+          {"d/c.wav", cut, {}},
+          {"d/d.wav", Timed(ToneRecording({"f32 I/Q", 3, 2, 32}, kRate, kCentre, 1000, 800, 0, {5, 6}), 600, ""), {}}},
+         {"--waterfall", "--fft", "64", "d"}, 1, "*", "*", {},
+         [sep = kit.sep](const Exit& exit) {
+             EXPECT_NE(exit.err.find("kalimber: d" + sep + "a.wav: not drawn: audio format 2"), std::string::npos) << exit.err;
+             EXPECT_NE(exit.err.find("kalimber: d" + sep + "b.wav: not drawn: a block align of 0"), std::string::npos);
+             EXPECT_NE(exit.err.find("2 files drawn"), std::string::npos);
+             EXPECT_NE(exit.err.find("4 samples not finite, left out"), std::string::npos);
+             EXPECT_EQ(Rasters(exit.out).size(), 2u);
+             EXPECT_NE(exit.out.find("Not drawn: 2 files"), std::string::npos);
+         }},
+        {"--waterfall to a full disk", Where::LinuxOnly, chain, {"-q", "--waterfall", "d"}, 1, "",
+         "kalimber: standard output: No space left on device\n", OutputTo(Output::DevFull)},
+        {"Ctrl-C ends a waterfall with 130 and no half picture", Where::Direct, {}, {"--waterfall", "big.wav"}, 130, "",
+         "*", interrupted},
+        {"a 4 GiB recording in bounded memory", Where::Direct, {}, {"-q", "--waterfall", "--fft", "4096", "huge.wav"}, 0,
+         "*", "", huge,
+         [](const Exit& exit) {
+             EXPECT_EQ(Rasters(exit.out).size(), 1u);
+             rusage usage{};
+             getrusage(RUSAGE_CHILDREN, &usage);
+             EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "KiB at most";
+         }},
+        {"--fft takes a power of two", Where::Everywhere, {}, {"--waterfall", "--fft", "100", "a.wav"}, 2, "",
+         "kalimber: --fft: '100' is not a power of two from 64 to 65536\n" + kit.usageHint},
+        {"--width takes a whole number of columns", Where::Everywhere, {}, {"--waterfall", "--width", "8", "a.wav"}, 2,
+         "", "kalimber: --width: '8' is not a whole number of columns from 16 to 65536\n" + kit.usageHint},
+        {"--db takes LOW:HIGH", Where::Everywhere, {}, {"--waterfall", "--db", "-20:-90", "a.wav"}, 2, "",
+         "kalimber: --db: '-20:-90' is not LOW:HIGH, two numbers of dB with LOW below HIGH\n" + kit.usageHint},
+        {"--peak needs --waterfall", Where::Everywhere, {}, {"--peak", "a.wav"}, 2, "",
+         "kalimber: --peak needs --waterfall\n" + kit.usageHint},
+        {"--waterfall with --json", Where::Everywhere, {}, {"--waterfall", "--json", "a.wav"}, 2, "",
+         "kalimber: --waterfall draws the session from its samples; --json does not go with it\n" + kit.usageHint},
+    };
+    return {std::begin(rows), std::end(rows)};
+}
+
+INSTANTIATE_TEST_SUITE_P(Waterfall, CommandLineRow, ::testing::ValuesIn(WaterfallCases()), RowName);
+
+}  // namespace
+}  // namespace kalimber::test
