@@ -22,9 +22,14 @@ namespace {
 // The share of the drawn pixels below the scale's low end.
 constexpr double kLowShare = 0.05;
 
+// "1.4 GB", "23.6 MB": bytes in the unit that gives a figure of one or more.
 std::string BytesText(std::uint64_t bytes) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+    if (bytes >= 1000000000) {
+        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    }
     return text;
 }
 
