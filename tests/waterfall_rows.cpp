@@ -2,6 +2,7 @@
 // own rasters, gaps left empty, files that cannot be drawn, usage, interrupts.
 #include <sys/resource.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "tests/process_harness.h"
 #include "tests/row_kit.h"
 #include "tools/sample_recording.h"
+#include "tools/signal_session.h"
 
 namespace kalimber::test {
 namespace {
@@ -149,6 +151,24 @@ std::function<void()> Sparse(const std::string& name, std::uint64_t size) {
     };
 }
 
+// A picture with each PNG and each figure of dB taken out: its layout, its
+// texts and its strips' places and attributes, the same on every machine.
+std::string WithoutPixels(std::string svg) {
+    for (std::size_t at = svg.find("base64,"); at != std::string::npos; at = svg.find("base64,", at + 1)) {
+        svg.erase(at + 7, svg.find('"', at) - at - 7);
+    }
+    for (std::size_t at = svg.find(" dB"); at != std::string::npos; at = svg.find(" dB", at + 1)) {
+        std::size_t start = at;
+        while (start > 0 && (std::isdigit(static_cast<unsigned char>(svg[start - 1])) || svg[start - 1] == '.' ||
+                             svg[start - 1] == '-')) {
+            --start;
+        }
+        svg.erase(start, at - start);
+        at = start;
+    }
+    return svg;
+}
+
 std::vector<Case> WaterfallCases() {
     const RowKit kit = MakeRowKit();
     const ToneForm iq{"i16 I/Q", 1, 2, 16};
@@ -159,6 +179,11 @@ std::vector<Case> WaterfallCases() {
     Bytes cut = Timed(ToneRecording(iq, kRate, kCentre, 1000, 4000, 3), 0, "");
     Limits interrupted = InterruptedAfter(400, SIGINT);
     interrupted.before = Sparse("big.wav", std::uint64_t{2} << 30);
+    Limits night;
+    night.before = [] {
+        fs::create_directory("night");
+        ASSERT_TRUE(sample::WriteSignalSession("night"));
+    };
     Limits huge;
     huge.before = Sparse("huge.wav", (std::uint64_t{4} << 30) + 316);
     const Case rows[] = {
@@ -184,7 +209,7 @@ std::vector<Case> WaterfallCases() {
                      EXPECT_LE(std::abs(row - 159), 1) << "column " << c;
                  }
              }
-             EXPECT_NE(exit.err.find("waterfall: 2 files drawn, 0.00 hours, 0.0 GB read"), std::string::npos) << exit.err;
+             EXPECT_NE(exit.err.find("waterfall: 2 files drawn, 0.00 hours, 0.1 MB read"), std::string::npos) << exit.err;
          }},
         {"a real signal: its positive half, its tone at its frequency, and its label says so", Where::Everywhere,
          {{"r.wav", Timed(ToneRecording(real, kRate, kCentre, 1000, 8000), 0, ""), {}}},
@@ -223,6 +248,12 @@ std::vector<Case> WaterfallCases() {
              rusage usage{};
              getrusage(RUSAGE_CHILDREN, &usage);
              EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "KiB at most";
+         }},
+        {"the README's waterfall of the signal night, made by the command it shows", Where::Direct, {},
+         {"--waterfall", "--width", "600", "--fft", "128", "night"}, 1, "*", "*", night,
+         [](const Exit& exit) {
+             EXPECT_EQ(WithoutPixels(WithoutCr(exit.out)), WithoutPixels(SourceText("docs/waterfall.svg")));
+             EXPECT_NE(exit.err.find("waterfall: 8 files drawn, 0.07 hours, 23.6 MB read"), std::string::npos) << exit.err;
          }},
         {"--fft takes a power of two", Where::Everywhere, {}, {"--waterfall", "--fft", "100", "a.wav"}, 2, "",
          "kalimber: --fft: '100' is not a power of two from 64 to 65536\n" + kit.usageHint},
