@@ -185,7 +185,15 @@ std::vector<Case> WaterfallCases() {
         ASSERT_TRUE(sample::WriteSignalSession("night"));
     };
     Limits huge;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' shadow memory is no measure of the tool's, and their
+    // speed no time for 4 GiB: a quarter GiB, read whole, there.
+    huge.before = Sparse("huge.wav", (std::uint64_t{1} << 28) + 316);
+    constexpr bool kMeasured = false;
+#else
     huge.before = Sparse("huge.wav", (std::uint64_t{4} << 30) + 316);
+    constexpr bool kMeasured = true;
+#endif
     const Case rows[] = {
         {"each tone in its row on the picture's raster, the gap between two files empty", Where::Everywhere, chain,
          {"--waterfall", "--width", "50", "--fft", "256", "d"}, 0, "*", "*", {},
@@ -247,7 +255,9 @@ std::vector<Case> WaterfallCases() {
              EXPECT_EQ(Rasters(exit.out).size(), 1u);
              rusage usage{};
              getrusage(RUSAGE_CHILDREN, &usage);
-             EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "KiB at most";
+             if (kMeasured) {
+                 EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "KiB at most";
+             }
          }},
         {"the README's waterfall of the signal night, made by the command it shows", Where::Direct, {},
          {"--waterfall", "--width", "600", "--fft", "128", "night"}, 1, "*", "*", night,
