@@ -119,26 +119,40 @@ bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs
     if (stop()) {
         return false;
     }
-    // One scale for the whole session: from a low share of its pixels to the top.
-    std::vector<double> all;
+    // One scale for the whole session: from a low share of its pixels to the
+    // top, the share counted in steps of a hundredth of a dB, so that no copy
+    // of the rasters is held.
+    constexpr double kFloorDb = -400, kStepsPerDb = 100;
+    std::vector<std::uint64_t> counts(static_cast<std::size_t>(600 * kStepsPerDb), 0);
+    std::uint64_t pixels = 0;
+    double top = kFloorDb;
     for (const spectrum::StripPower& power : powers) {
         for (int c = 0; c < power.Columns; ++c) {
-            if (power.Drawn[static_cast<std::size_t>(c)] != 0) {
-                for (int r = 0; r < power.Bins; ++r) {
-                    all.push_back(Decibels(power.Power[static_cast<std::size_t>(c) * static_cast<std::size_t>(power.Bins) +
-                                                       static_cast<std::size_t>(r)]));
-                }
+            if (power.Drawn[static_cast<std::size_t>(c)] == 0) {
+                continue;
+            }
+            for (int r = 0; r < power.Bins; ++r) {
+                const double db = Decibels(power.Power[static_cast<std::size_t>(c) * static_cast<std::size_t>(power.Bins) +
+                                                       static_cast<std::size_t>(r)]);
+                const double step = std::clamp((db - kFloorDb) * kStepsPerDb, 0.0, static_cast<double>(counts.size() - 1));
+                ++counts[static_cast<std::size_t>(step)];
+                ++pixels;
+                top = std::max(top, db);
             }
         }
     }
     double low = 0, high = 0;
     if (options.Db) {
         std::tie(low, high) = *options.Db;
-    } else if (!all.empty()) {
-        const auto at = all.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(all.size() - 1) * kLowShare);
-        std::nth_element(all.begin(), at, all.end());
-        low = *at;
-        high = *std::max_element(all.begin(), all.end());
+    } else if (pixels > 0) {
+        const auto wanted = static_cast<std::uint64_t>(static_cast<double>(pixels - 1) * kLowShare);
+        std::uint64_t seen = 0;
+        std::size_t step = 0;
+        while (step + 1 < counts.size() && seen + counts[step] <= wanted) {
+            seen += counts[step++];
+        }
+        low = kFloorDb + static_cast<double>(step) / kStepsPerDb;
+        high = top;
     }
     if (high <= low) {
         high = low + 1;
