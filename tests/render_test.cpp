@@ -14,6 +14,7 @@
 
 #include "tests/test_support.h"
 #include "tools/example_session.h"
+#include "tools/signal_session.h"
 #include "tools/sample_recording.h"
 
 namespace kalimber::test {
@@ -336,6 +337,29 @@ TEST_F(SessionPicture, TenThousandChainsOfOneFileStayAsSmall) {
         ++names;
     }
     EXPECT_EQ(names, 1u) << "names drawn over each other";
+}
+
+// The waterfall of the signal night as a renderer draws it: lane b (14.2 MHz)
+// on top, then a (7.1 MHz), each 128 rows of 192 Hz from +12288 Hz down, 26
+// pixels below its lane's top; a's steady carrier at -6 kHz is row 95.
+TEST(Waterfall, ACarrierIsDrawnBrightAtItsFrequency) {
+    ScratchDir dir;
+    fs::create_directory("night");
+    ASSERT_TRUE(sample::WriteSignalSession("night"));
+    int status = 0;
+    const std::string svg =
+        Read(std::string("'") + KALIMBER_EXE + "' -q --waterfall --width 600 --fft 128 night", status);
+    EXPECT_EQ(status, 1);  // the gap in band b
+    const Pixels p = Rendered(svg);
+    ASSERT_FALSE(p.rgb.empty());
+    auto light = [&](double x, double y) {
+        const Rgb c = p.At(x, y);
+        return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+    };
+    const double laneA = 84 + 26 + 128 + 14 + 26;
+    for (const double x : {kLeft + 75.5, kLeft + 225.5, kLeft + 525.5}) {  // inside a1, a2 and a4
+        EXPECT_GT(light(x, laneA + 95.5), light(x, laneA + 85.5) + 40) << "at x " << x;
+    }
 }
 
 }  // namespace
