@@ -9,7 +9,7 @@ kalimber, make_session, schemas = sys.argv[1:4]
 launcher = os.environ.get("KALIMBER_LAUNCHER", "").split()
 meta_schema = json.load(open(os.path.join(schemas, "sigmf-schema.json")))
 collection_schema = json.load(open(os.path.join(schemas, "collection-schema.json")))
-# The specification's text (its SigMF Recording Objects) recommends core:streams
+# SigMF's text (its SigMF Recording Objects) recommends core:streams
 # as {"name", "hash"} objects, and tuples are to go in 2.0; the published
 # collection schema still lists only the tuples. It is amended for that alone.
 streams = collection_schema["properties"]["collection"]["properties"]["core:streams"]
