@@ -1,6 +1,7 @@
 // What both systems share of the platform calls: the table of system calls that
 // tests replace, and the file size through the 64-bit seek of each system.
 #include "platform/platform.h"
+#include "platform/whole_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,17 @@ PlatformCalls g_Platform = kSystemCalls;
 
 PlatformCalls SystemCalls() {
     return kSystemCalls;
+}
+
+std::string LowerHex(const std::uint8_t* bytes, std::size_t length) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(2 * length);
+    for (std::size_t i = 0; i < length; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
 }
 
 }  // namespace kalimber

@@ -23,6 +23,9 @@ bool PutWholeFile(const std::filesystem::path& path, std::string_view bytes, boo
 // than ...", or the system's reason); errno ENOENT where nothing is there.
 bool ReadSmallFile(const std::filesystem::path& path, std::size_t limit, std::string& bytes, std::string& error);
 
+// Bytes as lower-case hexadecimal, two digits each.
+std::string LowerHex(const std::uint8_t* bytes, std::size_t length);
+
 // The SHA-512 of bytes, from the system's cryptographic library (nettle on
 // POSIX systems, CNG on Windows), in lower-case hexadecimal.
 std::string Sha512Hex(std::string_view bytes);

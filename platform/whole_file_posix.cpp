@@ -132,13 +132,7 @@ std::string Sha512Hex(std::string_view bytes) {
     sha512_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
     std::uint8_t digest[SHA512_DIGEST_SIZE];
     sha512_digest(&context, sizeof digest, digest);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (const std::uint8_t byte : digest) {
-        hex += kHex[byte >> 4];
-        hex += kHex[byte & 15];
-    }
-    return hex;
+    return LowerHex(digest, sizeof digest);
 }
 
 }  // namespace kalimber

@@ -125,13 +125,7 @@ std::string Sha512Hex(std::string_view bytes) {
     if (!done) {
         return "";  // no provider: the caller says so
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (const std::uint8_t byte : digest) {
-        hex += kHex[byte >> 4];
-        hex += kHex[byte & 15];
-    }
-    return hex;
+    return LowerHex(digest, sizeof digest);
 }
 
 }  // namespace kalimber

@@ -10,6 +10,7 @@
 
 #include "repair/patch_json.h"
 #include "platform/platform.h"
+#include "platform/whole_file.h"
 #include "platform/unicode.h"
 
 namespace kalimber {
@@ -18,13 +19,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string Hex(const std::uint8_t* bytes, std::size_t length) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i) {
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 15];
-    }
-    return text;
+    return LowerHex(bytes, length);
 }
 
 // One record, one locked write: runs sharing the log never split each other's lines.
