@@ -7,58 +7,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <mutex>
-#include <numbers>
 #include <thread>
 #include <utility>
 
 #include <fftw3.h>
 
 #include "header/recording_header.h"
+#include "spectrum/fft_plans.h"
 #include "platform/platform.h"
 
 namespace kalimber::spectrum {
 namespace {
 
 constexpr std::size_t kBatchBytes = 1 << 20;  // the most a thread reads at once
-
-struct Plan {
-    fftwf_plan Fft = nullptr;
-    std::vector<float> Window;  // Hann
-};
-
-// FFTW's planner is not thread-safe: every plan is made here, before the threads.
-class Plans {
-public:
-    ~Plans() {
-        for (auto& [key, plan] : plans_) {
-            fftwf_destroy_plan(plan.Fft);
-        }
-    }
-    const Plan& Get(int size, bool real) {
-        Plan& plan = plans_[{size, real}];
-        if (plan.Fft != nullptr) {
-            return plan;
-        }
-        float* in = fftwf_alloc_real(static_cast<std::size_t>(2 * size));
-        fftwf_complex* out = fftwf_alloc_complex(static_cast<std::size_t>(size));
-        plan.Fft = real ? fftwf_plan_dft_r2c_1d(size, in, out, FFTW_ESTIMATE)
-                        : fftwf_plan_dft_1d(size, reinterpret_cast<fftwf_complex*>(in), out, FFTW_FORWARD, FFTW_ESTIMATE);
-        fftwf_free(in);
-        fftwf_free(out);
-        plan.Window.resize(static_cast<std::size_t>(size));
-        for (int n = 0; n < size; ++n) {
-            plan.Window[static_cast<std::size_t>(n)] =
-                static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / size));
-        }
-        return plan;
-    }
-
-private:
-    std::map<std::pair<int, bool>, Plan> plans_;
-};
 
 struct Task {
     std::size_t Strip;
