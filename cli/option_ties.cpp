@@ -64,17 +64,23 @@ int CheckPathsOfAWrite(const std::vector<std::string>& arguments, const std::vec
     return -1;
 }
 
-// --sigmf writes metadata files and nothing else: no report form, no edit.
-int TieSigmf(const GivenOptions& given, const CommandLineOptions& options) {
+// The first option given that a mode of its own output takes none of: a
+// report form, the log and its undo, --summary, -P, --where, or an edit.
+const char* NeitherReportNorEdit(const GivenOptions& given, const CommandLineOptions& options) {
     const char* other = given.Json ? "--json" : given.Csv ? "--csv" : given.Svg ? "--svg" : given.Brief ? "--brief"
                         : given.Log ? "--log" : given.Undo ? "--undo" : given.Summary ? "--summary"
-                        : given.PreserveMtime ? "--preserve-mtime" : options.Chain ? "--chain"
-                        : !given.Wheres.empty() ? "--where" : nullptr;
+                        : given.PreserveMtime ? "--preserve-mtime" : !given.Wheres.empty() ? "--where" : nullptr;
     if (other == nullptr && (given.CenterFreq || given.Bandwidth || !given.Sets.empty() || given.Shift ||
                              given.Start || options.Edits.StopFromDuration || options.Edits.Relink ||
                              options.Edits.FixSizes)) {
         other = "an edit";
     }
+    return other;
+}
+
+// --sigmf writes metadata files and nothing else: no report form, no edit.
+int TieSigmf(const GivenOptions& given, const CommandLineOptions& options) {
+    const char* other = options.Chain ? "--chain" : NeitherReportNorEdit(given, options);
     if (other != nullptr) {
         return TellUsageError(std::string("--sigmf writes SigMF files beside the recordings; ") + other +
                               " does not go with it");
@@ -88,15 +94,7 @@ int TieSigmf(const GivenOptions& given, const CommandLineOptions& options) {
 // --waterfall draws the picture of --svg from the samples: it takes the
 // picture's -r and --max-gap, and its own --fft, --width, --peak and --db.
 int TieWaterfall(const GivenOptions& given, CommandLineOptions& options) {
-    const char* other = given.Json ? "--json" : given.Csv ? "--csv" : given.Svg ? "--svg" : given.Brief ? "--brief"
-                        : options.Sigmf ? "--sigmf" : given.Log ? "--log" : given.Undo ? "--undo"
-                        : given.Summary ? "--summary" : given.DryRun ? "--dry-run" : given.PreserveMtime ? "--preserve-mtime"
-                        : !given.Wheres.empty() ? "--where" : nullptr;
-    if (other == nullptr && (given.CenterFreq || given.Bandwidth || !given.Sets.empty() || given.Shift ||
-                             given.Start || options.Edits.StopFromDuration || options.Edits.Relink ||
-                             options.Edits.FixSizes)) {
-        other = "an edit";
-    }
+    const char* other = options.Sigmf ? "--sigmf" : given.DryRun ? "--dry-run" : NeitherReportNorEdit(given, options);
     if (other != nullptr) {
         return TellUsageError(std::string("--waterfall draws the session from its samples; ") + other +
                               " does not go with it");
