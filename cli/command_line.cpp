@@ -22,6 +22,7 @@
 #include "repair/undo.h"
 #include "repair/write_log.h"
 #include "cli/pick_writer.h"
+#include "cli/cut_run.h"
 #include "cli/sigmf_run.h"
 #include "report/writers.h"
 #include "header/print.h"
@@ -231,6 +232,9 @@ int Dispatch(const std::vector<std::string>& arguments, Console& console, bool& 
     }
     if (options.Sigmf) {
         return WriteSigmf(options, console);
+    }
+    if (options.Cut.Wanted) {
+        return CutRecording(options, console);
     }
     patch = Patches(options);
     LogReading undone;

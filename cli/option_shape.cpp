@@ -25,6 +25,7 @@ const std::vector<OptionSpelling> OptionTable = {
     {0, "--brief", nullptr},    {0, "--sigmf", nullptr},
     {0, "--waterfall", nullptr}, {0, "--fft", "N"},         {0, "--width", "PX"},
     {0, "--peak", nullptr},     {0, "--db", "LOW:HIGH"},
+    {0, "--cut", "FROM..TO"},   {'o', "--output", "OUT"},       {0, "--force", nullptr},
     {'q', "--quiet", nullptr},  {'r', "--recursive", nullptr},  {0, "--cf", "HZ"},
     {0, "--bw", "HZ"},          {0, "--set", "FIELD=VALUE"},    {0, "--shift", "DURATION"},
     {0, "--start", "TIME"},     {0, "--stop-from-duration", nullptr}, {0, "--relink", nullptr},
@@ -45,7 +46,15 @@ std::string MisspelledOption(const std::vector<std::string>& arguments) {
         if (argument.size() < 2 || argument[0] != '-') {
             continue;  // a path, or - alone
         }
-        if (argument[1] != '-') {
+        // A short option with a value (-o OUT) stands alone, its value apart.
+        const auto shortValue = std::find_if(OptionTable.begin(), OptionTable.end(), [&](const OptionSpelling& o) {
+            return o.Value != nullptr && o.Short != 0 && argument.size() >= 2 && argument[1] == o.Short;
+        });
+        if (argument[1] != '-' && shortValue != OptionTable.end() && argument.size() > 2) {
+            return std::string("-") + shortValue->Short + " takes its value apart: -" + shortValue->Short + " " +
+                   shortValue->Value;
+        }
+        if (argument[1] != '-' && shortValue == OptionTable.end()) {
             // One or more short flags: -q, -rq.
             for (std::size_t k = 1; k < argument.size(); ++k) {
                 const auto known = std::find_if(OptionTable.begin(), OptionTable.end(),
@@ -56,11 +65,15 @@ std::string MisspelledOption(const std::vector<std::string>& arguments) {
                 if (known == OptionTable.end()) {
                     return "unknown option '-" + argument.substr(k, 1) + "'";
                 }
+                if (known->Value != nullptr) {
+                    return std::string("-") + known->Short + " takes its value apart: -" + known->Short + " " +
+                           known->Value;
+                }
             }
             continue;
         }
-        const std::size_t equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
+        const std::size_t equals = argument[1] == '-' ? argument.find('=') : std::string::npos;
+        const std::string name = argument[1] == '-' ? argument.substr(0, equals) : std::string(shortValue->Long);
         const auto known = std::find_if(OptionTable.begin(), OptionTable.end(),
                                        [&](const OptionSpelling& o) { return name == o.Long; });
         if (known == OptionTable.end()) {

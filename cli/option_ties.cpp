@@ -125,9 +125,66 @@ int TieWaterfall(const GivenOptions& given, CommandLineOptions& options) {
     return -1;
 }
 
+// FROM..TO: two TIMEs on the headers' clock, FROM before TO.
+int ReadCutRange(const std::string& text, CutOptions& cut) {
+    const std::size_t dots = text.find("..");
+    const std::optional<TimeStamp> from = dots == std::string::npos ? std::nullopt : ReadTime(text.substr(0, dots));
+    const std::optional<TimeStamp> to = dots == std::string::npos ? std::nullopt : ReadTime(text.substr(dots + 2));
+    const std::optional<Millis> fromAt = from ? StampInstant(*from) : std::nullopt;
+    const std::optional<Millis> toAt = to ? StampInstant(*to) : std::nullopt;
+    if (!fromAt || !toAt) {
+        return TellUsageError("--cut: '" + text + "' is not FROM..TO, two times YYYY-MM-DDTHH:MM:SS[.mmm] on real dates");
+    }
+    cut.FromMs = fromAt->time_since_epoch().count();
+    cut.ToMs = toAt->time_since_epoch().count();
+    if (cut.ToMs <= cut.FromMs) {
+        return TellUsageError("--cut: '" + text + "' ends before it starts");
+    }
+    return -1;
+}
+
+// --cut copies a time range of a chain into a new recording, -o OUT: it
+// takes -r, --max-gap, --dry-run, --force and -q besides, and no report or edit.
+int TieCut(const std::vector<std::string>& arguments, const GivenOptions& given, CommandLineOptions& options) {
+    const char* other = options.Sigmf ? "--sigmf" : options.Waterfall ? "--waterfall" : NeitherReportNorEdit(given, options);
+    if (other != nullptr) {
+        return TellUsageError(std::string("--cut writes a new recording; ") + other + " does not go with it");
+    }
+    CutOptions& cut = options.Cut;
+    cut.Wanted = true;
+    if (const int status = ReadCutRange(given.CutText, cut); status >= 0) {
+        return status;
+    }
+    if (!given.Output) {
+        return TellUsageError("--cut needs -o OUT, the new recording's name");
+    }
+    if (const std::filesystem::path out = PathFromText(cut.Out); out.filename().empty() || out.filename() == "." ||
+                                                                   out.filename() == "..") {
+        return TellUsageError("-o: '" + cut.Out + "' names no file");
+    }
+    if (given.MaxGap && !ParseMaxGap(given.MaxGapText, options.MaxGapMs)) {
+        return TellUsageError("--max-gap: '" + given.MaxGapText + "' is not a whole number of milliseconds from 0 to " +
+                              std::to_string(MaxGapLimitMs));
+    }
+    if (options.Paths.empty()) {
+        return TellUsageError("no PATH given");
+    }
+    options.Chain = true;
+    return CheckPathsOfAWrite(arguments, options.Paths);
+}
+
 }  // namespace
 
 int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& asGiven, CommandLineOptions& options) {
+    if (!asGiven.Cut && (asGiven.Output || asGiven.Force)) {
+        return TellUsageError(std::string(asGiven.Output ? "-o" : "--force") + " needs --cut");
+    }
+    if (asGiven.Cut) {
+        if (asGiven.Fft || asGiven.Width || asGiven.Peak || asGiven.Db) {
+            return TellUsageError("--cut writes a new recording; the waterfall's options do not go with it");
+        }
+        return TieCut(arguments, asGiven, options);
+    }
     if (!options.Waterfall && (asGiven.Fft || asGiven.Width || asGiven.Peak || asGiven.Db)) {
         return TellUsageError(std::string(asGiven.Fft ? "--fft" : asGiven.Width ? "--width" : asGiven.Peak ? "--peak" : "--db") +
                               " needs --waterfall");

@@ -30,6 +30,10 @@ struct GivenOptions {
     bool Width = false;
     bool Peak = false;
     bool Db = false;
+    bool Cut = false;
+    bool Output = false;
+    bool Force = false;
+    std::string CutText;
     std::string FftText;
     std::string WidthText;
     std::string DbText;

@@ -24,11 +24,12 @@ std::vector<std::string> JoinValues(const std::vector<std::string>& arguments) {
             joined.insert(joined.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
             break;
         }
-        const bool value = std::any_of(OptionTable.begin(), OptionTable.end(), [&](const OptionSpelling& o) {
-            return o.Value != nullptr && argument == o.Long;
+        const auto valueOption = std::find_if(OptionTable.begin(), OptionTable.end(), [&](const OptionSpelling& o) {
+            return o.Value != nullptr && (argument == o.Long || (o.Short != 0 && argument == std::string{'-', o.Short}));
         });
+        const bool value = valueOption != OptionTable.end();
         if (value && i + 1 < arguments.size()) {
-            joined.push_back(argument + "=" + arguments[++i]);
+            joined.push_back(std::string(valueOption->Long) + "=" + arguments[++i]);
         } else {
             joined.push_back(argument);
         }
@@ -64,6 +65,9 @@ int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptio
     CLI::Option* widthOption = app.add_option("--width", given.WidthText)->type_name("PX");
     CLI::Option* peakOption = app.add_flag("--peak", options.Spectrum.Settings.Peak);
     CLI::Option* dbOption = app.add_option("--db", given.DbText)->type_name("LOW:HIGH");
+    CLI::Option* cutOption = app.add_option("--cut", given.CutText)->type_name("FROM..TO");
+    CLI::Option* outputOption = app.add_option("--output", options.Cut.Out)->type_name("OUT");
+    CLI::Option* forceOption = app.add_flag("--force", options.Cut.Force);
     app.add_flag("-r,--recursive", options.Recursive);
     app.add_flag("-q,--quiet", options.Quiet);
     CLI::Option* cf = app.add_option("--cf", given.CenterFreqText)->type_name("HZ");
@@ -113,6 +117,9 @@ int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptio
     given.Width = widthOption->count() > 0;
     given.Peak = peakOption->count() > 0;
     given.Db = dbOption->count() > 0;
+    given.Cut = cutOption->count() > 0;
+    given.Output = outputOption->count() > 0;
+    given.Force = forceOption->count() > 0;
     return TieOptions(arguments, given, options);
 }
 

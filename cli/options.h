@@ -22,6 +22,16 @@ inline constexpr int ExitUsage = 2;   // the command line itself is wrong
 
 enum class OutputFormat { Text, Json, Csv, Svg, Brief };
 
+// --cut FROM..TO -o OUT: the samples of a time range of a chain, copied into
+// a new recording (a chain of them past 4 GiB).
+struct CutOptions {
+    bool Wanted = false;
+    std::int64_t FromMs = 0;  // on the calendar, the headers' own clock
+    std::int64_t ToMs = 0;
+    std::string Out;
+    bool Force = false;  // OUT may replace a file that is there (never an input)
+};
+
 // The whole command line. What a patch takes of it (its edits, the files
 // they are for, --dry-run, --preserve-mtime, --chain and --max-gap, which a
 // report's chains use too) is its PatchRequest, which the write path sees alone.
@@ -39,6 +49,7 @@ struct CommandLineOptions : PatchRequest {
     // --width, --peak and --db set it.
     bool Waterfall = false;
     WaterfallOptions Spectrum;
+    CutOptions Cut;
     std::vector<std::string> Paths;
 };
 

@@ -1,0 +1,409 @@
+// The cut, step by step: the chains of the PATHs read, the one that holds the
+// range picked and planned, OUT checked, then each part written and named.
+#include "cli/cut_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <set>
+
+#include "cut/cut_header.h"
+#include "cut/cut_plan.h"
+#include "header/duration.h"
+#include "header/print.h"
+#include "platform/new_file.h"
+#include "platform/platform.h"
+#include "platform/unicode.h"
+#include "platform/write_guard.h"
+#include "session/calendar.h"
+#include "session/chain.h"
+#include "session/path_walk.h"
+
+namespace kalimber {
+namespace {
+
+constexpr std::int64_t CopyStep = 64LL << 20;  // between two looks at Ctrl-C and the progress line
+
+std::string TimeAt(std::int64_t ms) {
+    const std::optional<TimeStamp> stamp = StampAt(Millis(std::chrono::milliseconds(ms)));
+    return stamp ? TimeText(*stamp) : std::to_string(ms);
+}
+
+// "+0:02:00.000"
+std::string SpanText(std::int64_t ms) {
+    char text[48];
+    std::snprintf(text, sizeof text, "+%lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
+                  static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
+                  static_cast<long long>(ms % 1000));
+    return text;
+}
+
+// "1566.000 kHz, 12 kHz wide, 5.5 MB"
+std::string TuningAndSize(std::uint32_t centre, std::uint32_t width, std::int64_t bytes) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.3f kHz, %g kHz wide, %.1f MB", centre / 1000.0, width / 1000.0,
+                  static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+std::string BreakText(const ChainBreak& link) {
+    const std::string between = " between " + link.From + " and " + link.To;
+    switch (link.Kind) {
+        case BreakKind::Gap: return "the gap of " + std::to_string(link.GapMs) + " ms" + between;
+        case BreakKind::Overlap: return "the overlap of " + std::to_string(link.GapMs) + " ms" + between;
+        case BreakKind::Unreadable: return "the link" + between + ", whose times are no date";
+        case BreakKind::Field:
+            return link.OfCheck ? "the change of the check from " + link.FromCheck + " to " + link.ToCheck + between
+                                : "the change of " + link.Field + " from " + std::to_string(link.FromValue) + " to " +
+                                      std::to_string(link.ToValue) + between;
+    }
+    return "a break" + between;
+}
+
+// One chain as the plan sees it, or why it cannot be cut.
+struct Candidate {
+    const Chain* Files = nullptr;
+    std::vector<cut::CutSource> Sources;
+    cut::CutForm Form;
+    std::string Why;
+};
+
+Candidate Describe(const Chain& chain, std::int64_t maxGapMs) {
+    Candidate candidate;
+    candidate.Files = &chain;
+    const Recording& first = chain.Files.front();
+    const int frames = FramesPerBlock(first.Header.Orva.Options1);
+    candidate.Form.SampleRate = first.Header.Fmt.SampleRate.Get();
+    candidate.Form.UnitFrames = frames > 0 ? frames : 1;
+    candidate.Form.UnitBytes = first.Header.Fmt.BlockAlign.Get() * candidate.Form.UnitFrames;
+    if (first.Header.Fmt.BlockAlign.Get() <= 0 || candidate.Form.SampleRate == 0) {
+        candidate.Why = first.Text + " states no block align or sample rate";
+        return candidate;
+    }
+    const ChainSummary summary = CheckChain(chain, maxGapMs);
+    for (std::size_t i = 0; i < chain.Files.size(); ++i) {
+        const Recording& file = chain.Files[i];
+        cut::CutSource source;
+        source.Text = file.Text;
+        const std::optional<Millis> start = StampInstant(file.Header.Auxi.StartTime);
+        if (!start) {
+            candidate.Why = file.Text + ": its StartTime is no date and time";
+            return candidate;
+        }
+        if (FramesPerBlock(file.Header.Orva.Options1) != frames || file.Header.Fmt.BlockAlign.Get() != first.Header.Fmt.BlockAlign.Get()) {
+            candidate.Why = file.Text + ": its block mode or block align differs from " + first.Text + "'s";
+            return candidate;
+        }
+        source.StartMs = start->time_since_epoch().count();
+        source.Units = file.Size > cut::CutHeaderBytes ? (file.Size - cut::CutHeaderBytes) / candidate.Form.UnitBytes : 0;
+        for (const ChainBreak& link : summary.Breaks) {
+            if (i + 1 < chain.Files.size() && link.From == file.Text && link.To == chain.Files[i + 1].Text) {
+                source.JoinBreak = BreakText(link);
+            }
+        }
+        candidate.Sources.push_back(source);
+    }
+    return candidate;
+}
+
+// What the run read: every chain, and the identity of every file taken in.
+struct Session {
+    std::vector<Chain> Chains;
+    std::set<FileIdentity> Inputs;
+    bool Failed = false;
+};
+
+Session ReadSession(const CommandLineOptions& options, Console& console) {
+    Session session;
+    FilesInChains seen;
+    const TakeFile take{[&](const FoundPath& found) {
+        Recording file = LoadRecording(found);
+        if (file.Identity) {
+            session.Inputs.insert(*file.Identity);
+        }
+        return file;
+    }, false};
+    VisitArguments(options.Paths, [&](const FoundPath& top, bool folder) {
+        ChainSet set;
+        if (folder) {
+            set = options.Recursive ? TreeChains(top, seen, take) : FolderChains(top, seen, take);
+        } else {
+            FileIdentity identity;
+            if (top.Error.empty() && IdentifyPath(top.Path, identity) && seen.count(identity) != 0) {
+                return true;
+            }
+            Recording start = take.Take(top);
+            if (!start.Error.empty()) {
+                TellError(console, start.Text + ": " + start.Error);
+                session.Failed = true;
+                return true;
+            }
+            set = FileChains(std::move(start), seen, take);
+        }
+        if (!set.Error.empty()) {
+            TellError(console, top.Text + ": " + set.Error);
+            session.Failed = true;
+        }
+        for (Chain& chain : set.Chains) {
+            session.Chains.push_back(std::move(chain));
+        }
+        return InterruptSignal() == 0;
+    });
+    return session;
+}
+
+// The parts' names, beside OUT.
+std::vector<std::filesystem::path> PartPaths(const std::filesystem::path& out, std::size_t parts) {
+    std::vector<std::filesystem::path> paths;
+    const std::string name = PathText(out.filename());
+    for (std::size_t p = 1; p <= parts; ++p) {
+        paths.push_back(out.parent_path() / PathFromText(cut::PartName(name, p)));
+    }
+    return paths;
+}
+
+// OUT and its parts: none an input, none there unless --force.
+std::string RefuseOut(const std::vector<std::filesystem::path>& paths, const Session& session, bool force) {
+    for (const std::filesystem::path& path : paths) {
+        FileIdentity identity;
+        const bool there = IdentifyPath(path, identity);
+        if (there && session.Inputs.count(identity) != 0) {
+            return PathText(path) + " is one of the recordings cut from";
+        }
+        std::error_code error;
+        const bool exists = std::filesystem::exists(std::filesystem::symlink_status(path, error));
+        if (exists && !force) {
+            return PathText(path) + " is there already; --force replaces it";
+        }
+        if (exists && !std::filesystem::is_regular_file(path, error)) {
+            return PathText(path) + " is there and is not a regular file";
+        }
+    }
+    return "";
+}
+
+std::string Summary(const std::filesystem::path& path, const cut::Part& part, const RecordingHeader& header,
+                    std::int64_t bytes) {
+    return EscapeControls(PathText(path)) + ": " + TimeAt(part.StartMs) + " " + SpanText(part.StopMs - part.StartMs) +
+           ", " + TuningAndSize(header.Auxi.CenterFreq.Get(), header.Auxi.Bandwidth.Get(), bytes);
+}
+
+// "cutting 1.2 of 4.0 GB, 850 MB/s, 0:00:03 left"
+std::string CopyLine(std::int64_t done, std::int64_t total, double seconds) {
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    char text[96];
+    if (rate > 0 && done < total) {
+        const auto left = static_cast<long long>(static_cast<double>(total - done) / rate);
+        std::snprintf(text, sizeof text, "cutting %.1f of %.1f GB, %.0f MB/s, %lld:%02lld:%02lld left",
+                      static_cast<double>(done) / 1e9, static_cast<double>(total) / 1e9, rate / 1e6, left / 3600,
+                      left / 60 % 60, left % 60);
+    } else {
+        std::snprintf(text, sizeof text, "cutting %.1f of %.1f GB", static_cast<double>(done) / 1e9,
+                      static_cast<double>(total) / 1e9);
+    }
+    return text;
+}
+
+// Writes every part under no name, then names them last part first, so that
+// OUT appears only when the whole cut is there. Empty, or why not.
+std::string WriteParts(const CommandLineOptions& options, Console& console, const Candidate& chosen,
+                       const cut::CutPlan& plan, const std::vector<RecordingHeader>& headers,
+                       const std::vector<std::filesystem::path>& paths) {
+    std::vector<NewFile> files(plan.Parts.size());
+    std::vector<SourceFile> sources(chosen.Sources.size());
+    std::int64_t total = 0;
+    for (const cut::Part& part : plan.Parts) {
+        for (const cut::Piece& piece : part.Pieces) {
+            total += piece.Length;
+        }
+    }
+    Progress progress = StartProgress("cutting", static_cast<std::uint64_t>(total));
+    std::int64_t done = 0;
+    std::string why;
+    for (std::size_t p = 0; p < plan.Parts.size() && why.empty(); ++p) {
+        std::string error;
+        if (!BeginNewFile(paths[p], files[p], error) ||
+            !WriteNewFile(files[p], 0, HeaderBytes(headers[p]), HeaderSize, error)) {
+            why = PathText(paths[p]) + ": " + error;
+            break;
+        }
+        std::int64_t at = cut::CutHeaderBytes;
+        for (const cut::Piece& piece : plan.Parts[p].Pieces) {
+            SourceFile& source = sources[piece.Source];
+            const Recording& file = chosen.Files->Files[piece.Source];
+            if (source.Handle == -1 && !OpenSourceFile(file.Path, source, error)) {
+                why = file.Text + ": " + error;
+                break;
+            }
+            for (std::int64_t moved = 0; moved < piece.Length && why.empty();) {
+                if (InterruptSignal() != 0) {
+                    why = "interrupted";
+                    break;
+                }
+                const std::int64_t step = std::min(CopyStep, piece.Length - moved);
+                if (!CopyIntoNewFile(files[p], at, source, piece.Offset + moved, step, error)) {
+                    why = PathText(paths[p]) + ": " + error;
+                    break;
+                }
+                at += step;
+                moved += step;
+                done += step;
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.Start).count();
+                DrawProgressLine(console, progress, CopyLine(done, total, seconds));
+            }
+            if (!why.empty()) {
+                break;
+            }
+        }
+        if (why.empty() && InterruptSignal() != 0) {
+            why = "interrupted";
+        }
+    }
+    HideProgress(console);
+    std::size_t named = plan.Parts.size();
+    while (why.empty() && named > 0) {
+        std::string error;
+        const std::size_t p = named - 1;
+        const std::int64_t size = cut::CutHeaderBytes + plan.Parts[p].Units * chosen.Form.UnitBytes;
+        if (!NameNewFile(files[p], size, options.Cut.Force, error)) {
+            why = PathText(paths[p]) + ": " + error;
+            break;
+        }
+        --named;
+    }
+    for (NewFile& file : files) {
+        DropNewFile(file);
+    }
+    for (SourceFile& source : sources) {
+        CloseSourceFile(source);
+    }
+    if (!why.empty()) {
+        for (std::size_t p = named; p < plan.Parts.size(); ++p) {
+            std::error_code ignored;
+            std::filesystem::remove(paths[p], ignored);  // a part named before a later one failed
+        }
+    }
+    return why;
+}
+
+}  // namespace
+
+int CutRecording(const CommandLineOptions& options, Console& console) {
+    console = OpenConsole(options.Quiet);
+    CatchInterrupts();  // OUT is named only when whole: a Ctrl-C leaves nothing
+    const CutOptions& wanted = options.Cut;
+    Session session = ReadSession(options, console);
+    if (InterruptSignal() != 0) {
+        return 128 + InterruptSignal();
+    }
+    const auto refuse = [&](const std::string& why) {
+        TellError(console, why + "; nothing is written");
+        return ExitFailed;
+    };
+    // The chains whose samples meet the range.
+    std::vector<Candidate> candidates;
+    std::int64_t first = INT64_MAX;
+    std::int64_t last = INT64_MIN;
+    for (const Chain& chain : session.Chains) {
+        Candidate candidate = Describe(chain, options.MaxGapMs);
+        if (!candidate.Why.empty() || candidate.Sources.empty()) {
+            continue;
+        }
+        const std::int64_t start = candidate.Sources.front().StartMs;
+        const std::int64_t stop = cut::UnitTime(candidate.Form, candidate.Sources.back().StartMs,
+                                                candidate.Sources.back().Units);
+        first = std::min(first, start);
+        last = std::max(last, stop);
+        if (start < wanted.ToMs && stop > wanted.FromMs) {
+            candidates.push_back(std::move(candidate));
+        }
+    }
+    if (session.Chains.empty()) {
+        return refuse("the PATHs hold no recording to cut from");
+    }
+    if (candidates.empty()) {
+        return refuse(first > last ? "no chain of the PATHs can be cut"
+                                   : "the range lies outside the session, which runs from " + TimeAt(first) + " to " +
+                                         TimeAt(last));
+    }
+    if (candidates.size() > 1) {
+        std::string names;
+        for (const Candidate& candidate : candidates) {
+            const Recording& head = candidate.Files->Files.front();
+            names += (names.empty() ? "" : ", ") + head.Text + " (" +
+                     TuningAndSize(head.Header.Auxi.CenterFreq.Get(), head.Header.Auxi.Bandwidth.Get(), 0).substr(0, 12) + ")";
+        }
+        return refuse("the range lies in " + std::to_string(candidates.size()) +
+                      " recordings at once: " + names + "; give the PATH of one");
+    }
+    const Candidate& chosen = candidates.front();
+    const cut::CutPlan plan = cut::PlanCut(chosen.Sources, chosen.Form, wanted.FromMs, wanted.ToMs);
+    if (!plan.Why.empty()) {
+        return refuse(plan.Why);
+    }
+    for (const cut::Part& part : plan.Parts) {
+        for (const cut::Piece& piece : part.Pieces) {
+            const Recording& file = chosen.Files->Files[piece.Source];
+            if (file.Check != RecordingCheck::Ok) {
+                return refuse(file.Text + " is not a supported recording (" + CheckName(file.Check) + ")");
+            }
+        }
+    }
+    const std::filesystem::path out = PathFromText(wanted.Out);
+    const std::vector<std::filesystem::path> paths = PartPaths(out, plan.Parts.size());
+    std::vector<RecordingHeader> headers;
+    for (std::size_t p = 0; p < plan.Parts.size(); ++p) {
+        const cut::Part& part = plan.Parts[p];
+        const std::string next = p + 1 < paths.size() ? PathText(paths[p + 1].filename()) : "";
+        const std::optional<RecordingHeader> header =
+            cut::PartHeader(chosen.Files->Files[part.Pieces.front().Source].Header, part.StartMs, part.StopMs,
+                            part.Units * chosen.Form.UnitBytes, next);
+        if (!header) {
+            return refuse(PathText(paths[p]) + ": its header cannot hold the cut's times or the name " + next);
+        }
+        headers.push_back(*header);
+    }
+    if (const std::string why = RefuseOut(paths, session, wanted.Force); !why.empty()) {
+        return refuse(why);
+    }
+    const std::int64_t bytes = plan.DataBytes + static_cast<std::int64_t>(plan.Parts.size()) * cut::CutHeaderBytes;
+    std::int64_t free = 0;
+    if (!options.DryRun && FreeBytesIn(out.parent_path(), free) && free < bytes) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the disk of %s has %.1f MB free; the cut needs %.1f MB", wanted.Out.c_str(),
+                      static_cast<double>(free) / 1e6, static_cast<double>(bytes) / 1e6);
+        return refuse(EscapeControls(text));
+    }
+    if (options.DryRun) {
+        for (std::size_t p = 0; p < plan.Parts.size(); ++p) {
+            std::string from;
+            for (const cut::Piece& piece : plan.Parts[p].Pieces) {
+                from += (from.empty() ? "" : ", ") + chosen.Sources[piece.Source].Text + " bytes " +
+                        std::to_string(piece.Offset) + " to " + std::to_string(piece.Offset + piece.Length);
+            }
+            if (!options.Quiet) {
+                Print("would write %s, from %s\n",
+                      Summary(paths[p], plan.Parts[p], headers[p], cut::CutHeaderBytes + plan.Parts[p].Units * chosen.Form.UnitBytes).c_str(),
+                      EscapeControls(from).c_str());
+            }
+        }
+        return session.Failed ? ExitFailed : ExitOk;
+    }
+    const std::string why = WriteParts(options, console, chosen, plan, headers, paths);
+    if (const int signal = InterruptSignal(); signal != 0) {
+        TellError(console, "interrupted; nothing is written");
+        return 128 + signal;
+    }
+    if (!why.empty()) {
+        return refuse(why);
+    }
+    if (!options.Quiet) {
+        for (std::size_t p = 0; p < plan.Parts.size(); ++p) {
+            Print("%s\n", Summary(paths[p], plan.Parts[p], headers[p],
+                                  cut::CutHeaderBytes + plan.Parts[p].Units * chosen.Form.UnitBytes).c_str());
+        }
+    }
+    return session.Failed ? ExitFailed : ExitOk;
+}
+
+}  // namespace kalimber
