@@ -97,7 +97,8 @@ Candidate Describe(const Chain& chain, std::int64_t maxGapMs) {
         source.StartMs = start->time_since_epoch().count();
         source.Units = file.Size > cut::CutHeaderBytes ? (file.Size - cut::CutHeaderBytes) / candidate.Form.UnitBytes : 0;
         for (const ChainBreak& link : summary.Breaks) {
-            if (i + 1 < chain.Files.size() && link.From == file.Text && link.To == chain.Files[i + 1].Text) {
+            if (source.JoinBreak.empty() && i + 1 < chain.Files.size() && link.From == file.Text &&
+                link.To == chain.Files[i + 1].Text) {
                 source.JoinBreak = BreakText(link);
             }
         }
@@ -152,39 +153,49 @@ Session ReadSession(const CommandLineOptions& options, Console& console) {
     return session;
 }
 
-// The parts' names, beside OUT.
-std::vector<std::filesystem::path> PartPaths(const std::filesystem::path& out, std::size_t parts) {
-    std::vector<std::filesystem::path> paths;
-    const std::string name = PathText(out.filename());
+// The parts' names as the user spelled OUT: OUT, then OUT-002.wav ... in its folder.
+std::vector<std::string> PartNames(const std::string& out, std::size_t parts) {
+    const std::string name = PathText(PathFromText(out).filename());
+    const std::string folder = out.substr(0, out.size() - std::min(out.size(), name.size()));
+    std::vector<std::string> names;
     for (std::size_t p = 1; p <= parts; ++p) {
-        paths.push_back(out.parent_path() / PathFromText(cut::PartName(name, p)));
+        names.push_back(p == 1 ? out : folder + cut::PartName(name, p));
+    }
+    return names;
+}
+
+std::vector<std::filesystem::path> PathsOf(const std::vector<std::string>& names) {
+    std::vector<std::filesystem::path> paths;
+    for (const std::string& name : names) {
+        paths.push_back(PathFromText(name));
     }
     return paths;
 }
 
 // OUT and its parts: none an input, none there unless --force.
-std::string RefuseOut(const std::vector<std::filesystem::path>& paths, const Session& session, bool force) {
-    for (const std::filesystem::path& path : paths) {
+std::string RefuseOut(const std::vector<std::string>& names, const Session& session, bool force) {
+    for (const std::string& name : names) {
+        const std::filesystem::path path = PathFromText(name);
         FileIdentity identity;
         const bool there = IdentifyPath(path, identity);
         if (there && session.Inputs.count(identity) != 0) {
-            return PathText(path) + " is one of the recordings cut from";
+            return name + " is one of the recordings cut from";
         }
         std::error_code error;
         const bool exists = std::filesystem::exists(std::filesystem::symlink_status(path, error));
         if (exists && !force) {
-            return PathText(path) + " is there already; --force replaces it";
+            return name + " is there already; --force replaces it";
         }
         if (exists && !std::filesystem::is_regular_file(path, error)) {
-            return PathText(path) + " is there and is not a regular file";
+            return name + " is there and is not a regular file";
         }
     }
     return "";
 }
 
-std::string Summary(const std::filesystem::path& path, const cut::Part& part, const RecordingHeader& header,
+std::string Summary(const std::string& name, const cut::Part& part, const RecordingHeader& header,
                     std::int64_t bytes) {
-    return EscapeControls(PathText(path)) + ": " + TimeAt(part.StartMs) + " " + SpanText(part.StopMs - part.StartMs) +
+    return EscapeControls(name) + ": " + TimeAt(part.StartMs) + " " + SpanText(part.StopMs - part.StartMs) +
            ", " + TuningAndSize(header.Auxi.CenterFreq.Get(), header.Auxi.Bandwidth.Get(), bytes);
 }
 
@@ -208,7 +219,8 @@ std::string CopyLine(std::int64_t done, std::int64_t total, double seconds) {
 // OUT appears only when the whole cut is there. Empty, or why not.
 std::string WriteParts(const CommandLineOptions& options, Console& console, const Candidate& chosen,
                        const cut::CutPlan& plan, const std::vector<RecordingHeader>& headers,
-                       const std::vector<std::filesystem::path>& paths) {
+                       const std::vector<std::string>& names) {
+    const std::vector<std::filesystem::path> paths = PathsOf(names);
     std::vector<NewFile> files(plan.Parts.size());
     std::vector<SourceFile> sources(chosen.Sources.size());
     std::int64_t total = 0;
@@ -224,7 +236,7 @@ std::string WriteParts(const CommandLineOptions& options, Console& console, cons
         std::string error;
         if (!BeginNewFile(paths[p], files[p], error) ||
             !WriteNewFile(files[p], 0, HeaderBytes(headers[p]), HeaderSize, error)) {
-            why = PathText(paths[p]) + ": " + error;
+            why = names[p] + ": " + error;
             break;
         }
         std::int64_t at = cut::CutHeaderBytes;
@@ -242,7 +254,7 @@ std::string WriteParts(const CommandLineOptions& options, Console& console, cons
                 }
                 const std::int64_t step = std::min(CopyStep, piece.Length - moved);
                 if (!CopyIntoNewFile(files[p], at, source, piece.Offset + moved, step, error)) {
-                    why = PathText(paths[p]) + ": " + error;
+                    why = names[p] + ": " + error;
                     break;
                 }
                 at += step;
@@ -266,7 +278,7 @@ std::string WriteParts(const CommandLineOptions& options, Console& console, cons
         const std::size_t p = named - 1;
         const std::int64_t size = cut::CutHeaderBytes + plan.Parts[p].Units * chosen.Form.UnitBytes;
         if (!NameNewFile(files[p], size, options.Cut.Force, error)) {
-            why = PathText(paths[p]) + ": " + error;
+            why = names[p] + ": " + error;
             break;
         }
         --named;
@@ -294,6 +306,7 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
     const CutOptions& wanted = options.Cut;
     Session session = ReadSession(options, console);
     if (InterruptSignal() != 0) {
+        TellError(console, "interrupted; nothing is written");
         return 128 + InterruptSignal();
     }
     const auto refuse = [&](const std::string& why) {
@@ -350,16 +363,16 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
         }
     }
     const std::filesystem::path out = PathFromText(wanted.Out);
-    const std::vector<std::filesystem::path> paths = PartPaths(out, plan.Parts.size());
+    const std::vector<std::string> paths = PartNames(wanted.Out, plan.Parts.size());
     std::vector<RecordingHeader> headers;
     for (std::size_t p = 0; p < plan.Parts.size(); ++p) {
         const cut::Part& part = plan.Parts[p];
-        const std::string next = p + 1 < paths.size() ? PathText(paths[p + 1].filename()) : "";
+        const std::string next = p + 1 < paths.size() ? PathText(PathFromText(paths[p + 1]).filename()) : "";
         const std::optional<RecordingHeader> header =
             cut::PartHeader(chosen.Files->Files[part.Pieces.front().Source].Header, part.StartMs, part.StopMs,
                             part.Units * chosen.Form.UnitBytes, next);
         if (!header) {
-            return refuse(PathText(paths[p]) + ": its header cannot hold the cut's times or the name " + next);
+            return refuse(paths[p] + ": its header cannot hold the cut's times or the name " + next);
         }
         headers.push_back(*header);
     }

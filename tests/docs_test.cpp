@@ -117,7 +117,7 @@ TEST(Docs, BashCompletesOptionsFieldsAndRecordings) {
         std::vector<std::string> words;
         std::string offers;
     } cases[] = {
-        {"options", bash, {"kalimber", "--c"}, "--cf --chain --csv "},
+        {"options", bash, {"kalimber", "--c"}, "--cf --chain --csv --cut "},
         {"short options", bash, {"kalimber", "-"}, ""},  // checked below: every spelling
         {"a value is no path", bash, {"kalimber", "--cf", ""}, ""},
         {"folders and .wav files in any case", bash, {"kalimber", ""}, "B.WAV a.wav sub "},

@@ -32,7 +32,8 @@ const std::vector<Room>& Rooms() {
         {"spectrum", {"header", "platform"}},
         {"picture", {"spectrum", "report", "repair", "session", "console", "header", "platform"}},
         {"sigmf", {"session", "header", "platform"}},
-        {"cli", {"sigmf", "picture", "spectrum", "report", "repair", "session", "console", "header", "platform"}},
+        {"cut", {"session", "header", "platform"}},
+        {"cli", {"cut", "sigmf", "picture", "spectrum", "report", "repair", "session", "console", "header", "platform"}},
         {"app", {"cli", "run", "header", "platform"}},
     };
     return rooms;

@@ -50,7 +50,17 @@ TEST(CommandLine, EveryOptionInTheTableReadsAndIsInTheHelp) {
         EXPECT_NE(std::string(HelpText).find(std::string(o.Long) + (o.Value ? std::string(" ") + o.Value : "")),
                   std::string::npos);
         if (o.Short != 0) {
-            EXPECT_EQ(MisspelledOption({std::string("-") + o.Short}), "");
+            const std::string spelled = std::string("-") + o.Short;
+            if (o.Value != nullptr) {
+                // A short option with a value takes it apart, and needs it.
+                EXPECT_EQ(MisspelledOption({spelled, "1"}), "");
+                EXPECT_EQ(MisspelledOption({spelled}), std::string(o.Long) + " needs a value (" + o.Value + ")");
+                EXPECT_EQ(MisspelledOption({spelled + "1"}), spelled + " takes its value apart: " + spelled + " " + o.Value);
+                EXPECT_EQ(MisspelledOption({"-q" + std::string(1, o.Short), "1"}),
+                          spelled + " takes its value apart: " + spelled + " " + o.Value);
+            } else {
+                EXPECT_EQ(MisspelledOption({spelled}), "");
+            }
             EXPECT_NE(std::string(HelpText).find(std::string("-") + o.Short + ", " + o.Long), std::string::npos);
         }
     }
