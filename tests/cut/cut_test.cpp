@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <complex>
 #include <cstring>
 
+#include "cut/band_filter.h"
+#include "cut/band_plan.h"
 #include "cut/cut_header.h"
 #include "cut/cut_plan.h"
 #include "session/calendar.h"
@@ -160,6 +164,112 @@ TEST(Cut, PartNamesAndHeaders) {
     EXPECT_EQ(last->Auxi.NextFileName[0], 0);
     EXPECT_FALSE(PartHeader(source, start, start + 1, 0, std::string(96, 'x')));
     EXPECT_FALSE(PartHeader(source, start, start + 1, 0xFFFFFFFFLL, ""));
+}
+
+TEST(Band, PlansTheLargestWholeFactorThatHoldsTheBandOrRefuses) {
+    struct Row {
+        std::uint32_t rate, centre, low, high, asked;
+        std::uint32_t factor;
+        std::string why;
+    };
+    const Row rows[] = {
+        {192000, 7100000, 7090000, 7102000, 0, 12, ""},  // 12 kHz: 16000 a second holds 15000
+        {2000000, 1566000, 1560000, 1572000, 0, 128, ""},  // 15625 a second
+        {192000, 7100000, 7004000, 7196000, 0, 1, ""},   // the whole band: no factor holds it
+        {192000, 7100000, 7090000, 7102000, 48000, 4, ""},
+        {192000, 7100000, 7090000, 7102000, 192000, 1, ""},
+        {192000, 7100000, 7090000, 7102000, 14000, 0,
+         "--rate 14000 Hz is no whole part of the recording's 192000 Hz that holds the band and its edges (at least 15000 Hz)"},
+        {192000, 7100000, 7090000, 7102000, 50000, 0,
+         "--rate 50000 Hz is no whole part of the recording's 192000 Hz that holds the band and its edges (at least 15000 Hz)"},
+        {192000, 7100000, 7000000, 7102000, 0, 0,
+         "the band 7000.000 kHz to 7102.000 kHz lies outside the recording's, which runs from 7004.000 kHz to 7196.000 kHz"},
+        {192000, 7100000, 7190000, 7200000, 0, 0,
+         "the band 7190.000 kHz to 7200.000 kHz lies outside the recording's, which runs from 7004.000 kHz to 7196.000 kHz"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.low) + ".." + std::to_string(row.high) + " at " + std::to_string(row.asked));
+        const BandPlan plan = PlanBand(row.rate, row.centre, row.low, row.high, row.asked);
+        EXPECT_EQ(plan.Why, row.why);
+        if (row.why.empty()) {
+            EXPECT_EQ(plan.Decimation, row.factor);
+            EXPECT_EQ(plan.OutRate * plan.Decimation, row.rate);
+            EXPECT_EQ(plan.Centre, row.low + (row.high - row.low) / 2);
+            EXPECT_EQ(plan.Width, row.high - row.low);
+        }
+    }
+}
+
+// The greatest power of a Hann-windowed DFT of the output, in dB of a tone of
+// amplitude 1, and the frequency where it lies.
+std::pair<double, double> Peak(const std::vector<std::complex<float>>& out, std::size_t from, std::size_t n,
+                               double rate) {
+    double best = 0;
+    double where = 0;
+    double windowSum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        windowSum += 0.5 - 0.5 * std::cos(2 * M_PI * i / n);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        std::complex<double> sum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / n);
+            sum += w * std::complex<double>(out[from + i]) * std::polar(1.0, -2 * M_PI * double(k * i % n) / n);
+        }
+        const double power = std::norm(sum / windowSum);
+        if (power > best) {
+            best = power;
+            where = (k < n / 2 ? double(k) : double(k) - double(n)) * rate / n;
+        }
+    }
+    return {10 * std::log10(best + 1e-30), where};
+}
+
+TEST(Band, KeepsATonesLevelInTheBandAndPutsEveryOtherSixtyDecibelsDown) {
+    // 7090 to 7102 kHz of a recording at 7100 kHz, 192000 a second: out at
+    // 16000 a second around 7096 kHz.
+    const BandPlan plan = PlanBand(192000, 7100000, 7090000, 7102000, 0);
+    ASSERT_EQ(plan.Why, "");
+    struct Row {
+        double hertz;     // the tone, on the dial
+        bool inside;
+        double heard;     // where an inside tone is heard, from the new centre
+    };
+    const Row rows[] = {
+        {7097000, true, 1000}, {7101500, true, 5500}, {7090125, true, -5875}, {7100000, true, 4000},
+        {7105500, false, 0},   // a quarter of the width past the edge
+        {7086875, false, 0},
+        {7113000, false, 0},   // would fold onto +1 kHz
+        {7079000, false, 0},   // would fold onto -1 kHz
+        {7056000, false, 0}, {7180000, false, 0},
+    };
+    constexpr std::size_t n = 1024;
+    constexpr std::size_t settle = 256;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.hertz);
+        BandFilter filter = StartBandFilter(plan);
+        std::vector<std::complex<float>> in((n + settle) * plan.Decimation);
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            in[i] = std::polar(0.5f, static_cast<float>(std::fmod(2 * M_PI * (row.hertz - 7100000) * double(i) / 192000,
+                                                                   2 * M_PI)));
+        }
+        std::vector<std::complex<float>> out;
+        // In uneven pieces, as a file's blocks come.
+        for (std::size_t at = 0; at < in.size();) {
+            const std::size_t step = std::min<std::size_t>(in.size() - at, 1000 + at % 777);
+            FeedBandFilter(filter, in.data() + at, step, out);
+            at += step;
+        }
+        FinishBandFilter(filter, out);
+        ASSERT_EQ(out.size(), n + settle);  // one output for each D inputs, lined up
+        const auto [db, where] = Peak(out, settle / 2, n, plan.OutRate);
+        if (row.inside) {
+            EXPECT_NEAR(db, 20 * std::log10(0.5), 0.5);
+            EXPECT_NEAR(where, row.heard, 1e-6);
+        } else {
+            EXPECT_LT(db, 20 * std::log10(0.5) - 60) << "at " << where;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// A band cut's factor and rate, worked out from the band and the recording
+// alone, before any sample is read.
+#include "cut/band_plan.h"
+
+#include <cmath>
+
+namespace kalimber::cut {
+namespace {
+
+std::string Khz(double hertz) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3f kHz", hertz / 1000.0);
+    return text;
+}
+
+}  // namespace
+
+BandPlan PlanBand(std::uint32_t inRate, std::uint32_t centreFreq, std::uint32_t low, std::uint32_t high,
+                  std::uint32_t rate) {
+    BandPlan plan;
+    plan.InRate = inRate;
+    plan.Low = low;
+    plan.High = high;
+    plan.Width = high - low;
+    plan.Centre = low + plan.Width / 2;
+    plan.ShiftHz = static_cast<double>(plan.Centre) - static_cast<double>(centreFreq);
+    const double bottom = static_cast<double>(centreFreq) - inRate / 2.0;
+    const double top = static_cast<double>(centreFreq) + inRate / 2.0;
+    if (inRate == 0 || low >= high) {
+        plan.Why = "the band holds nothing";
+        return plan;
+    }
+    if (low < bottom || high > top) {
+        plan.Why = "the band " + Khz(low) + " to " + Khz(high) + " lies outside the recording's, which runs from " +
+                   Khz(bottom) + " to " + Khz(top);
+        return plan;
+    }
+    const double least = plan.Width * (1.0 + GuardShare);  // the band and the filter's edges
+    if (rate != 0) {
+        if (rate > inRate || inRate % rate != 0 || rate < least) {
+            plan.Why = "--rate " + std::to_string(rate) + " Hz is no whole part of the recording's " +
+                       std::to_string(inRate) + " Hz that holds the band and its edges (at least " +
+                       std::to_string(static_cast<std::uint64_t>(std::ceil(least))) + " Hz)";
+            return plan;
+        }
+        plan.Decimation = inRate / rate;
+    } else {
+        plan.Decimation = 1;
+        for (std::uint32_t factor = static_cast<std::uint32_t>(inRate / least); factor > 1; --factor) {
+            if (inRate % factor == 0) {
+                plan.Decimation = factor;
+                break;
+            }
+        }
+    }
+    plan.OutRate = inRate / plan.Decimation;
+    if (TransitionShare(plan) * MostTaps < 8) {
+        plan.Why = "the band of " + std::to_string(plan.Width) + " Hz is too narrow to be cut from " +
+                   std::to_string(inRate) + " samples a second";
+    }
+    return plan;
+}
+
+double CutoffShare(const BandPlan& plan) {
+    return plan.Width * (0.5 + GuardShare / 2) / plan.InRate;
+}
+
+double TransitionShare(const BandPlan& plan) {
+    return plan.Width * GuardShare / plan.InRate;
+}
+
+}  // namespace kalimber::cut
