@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstring>
 #include <cstdio>
 #include <set>
 
+#include "cut/band_filter.h"
+#include "cut/band_plan.h"
 #include "cut/cut_header.h"
 #include "cut/cut_plan.h"
 #include "header/duration.h"
@@ -18,6 +23,7 @@
 #include "session/calendar.h"
 #include "session/chain.h"
 #include "session/path_walk.h"
+#include "spectrum/sample_form.h"
 
 namespace kalimber {
 namespace {
@@ -298,6 +304,204 @@ std::string WriteParts(const CommandLineOptions& options, Console& console, cons
     return why;
 }
 
+// A band cut's output as the new parts lay it out: floats first, each part's
+// frames after its header; 16-bit parts are made from them at the end, with
+// the one gain that keeps every sample of the cut from clipping.
+struct BandOut {
+    std::vector<NewFile>& Files;
+    const std::vector<cut::Part>& Parts;
+    std::int64_t UnitFrames = 1;
+    std::size_t Part = 0;
+    std::int64_t InPart = 0;  // frames of the part written
+    std::int64_t Left = 0;    // frames the cut still takes
+    float Peak = 0;
+    std::vector<std::uint8_t> Bytes;
+};
+
+bool PutFloats(BandOut& band, const std::vector<std::complex<float>>& samples, std::string& error) {
+    std::size_t at = 0;
+    while (at < samples.size() && band.Left > 0) {
+        const std::int64_t room = band.Parts[band.Part].Units * band.UnitFrames - band.InPart;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(
+            {room, band.Left, static_cast<std::int64_t>(samples.size() - at)}));
+        band.Bytes.resize(n * 8);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float parts[2] = {samples[at + i].real(), samples[at + i].imag()};
+            for (int k = 0; k < 2; ++k) {
+                band.Peak = std::max(band.Peak, std::fabs(parts[k]));
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &parts[k], 4);
+                for (int b = 0; b < 4; ++b) {
+                    band.Bytes[i * 8 + static_cast<std::size_t>(k) * 4 + static_cast<std::size_t>(b)] =
+                        static_cast<std::uint8_t>(bits >> (8 * b));
+                }
+            }
+        }
+        if (!WriteNewFile(band.Files[band.Part], cut::CutHeaderBytes + band.InPart * 8, band.Bytes.data(), band.Bytes.size(),
+                          error)) {
+            return false;
+        }
+        at += n;
+        band.InPart += static_cast<std::int64_t>(n);
+        band.Left -= static_cast<std::int64_t>(n);
+        if (band.InPart == band.Parts[band.Part].Units * band.UnitFrames && band.Part + 1 < band.Parts.size()) {
+            ++band.Part;
+            band.InPart = 0;
+        }
+    }
+    return true;
+}
+
+// The part's floats made 16-bit in place, front to back: each write lands
+// behind what is still to be read.
+bool MakeShorts(NewFile& file, std::int64_t frames, double gain, std::string& error) {
+    constexpr std::int64_t Step = 1 << 16;
+    std::vector<std::uint8_t> in;
+    std::vector<std::uint8_t> out;
+    for (std::int64_t done = 0; done < frames; done += Step) {
+        const std::int64_t n = std::min(Step, frames - done);
+        in.resize(static_cast<std::size_t>(n) * 8);
+        out.resize(static_cast<std::size_t>(n) * 4);
+        if (!ReadNewFile(file, cut::CutHeaderBytes + done * 8, in.data(), in.size(), error)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(n) * 2; ++i) {
+            std::uint32_t bits = 0;
+            for (int b = 0; b < 4; ++b) {
+                bits |= static_cast<std::uint32_t>(in[i * 4 + static_cast<std::size_t>(b)]) << (8 * b);
+            }
+            float value = 0;
+            std::memcpy(&value, &bits, 4);
+            const double scaled = std::nearbyint(static_cast<double>(value) * 32768.0 * gain);
+            const auto sample = static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+            const auto raw = static_cast<std::uint16_t>(sample);
+            out[i * 2] = static_cast<std::uint8_t>(raw & 0xFF);
+            out[i * 2 + 1] = static_cast<std::uint8_t>(raw >> 8);
+        }
+        if (!WriteNewFile(file, cut::CutHeaderBytes + done * 4, out.data(), out.size(), error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the plan's input in order, through the band filter into the parts;
+// then makes them 16-bit (unless --float) and names them last first.
+std::string WriteBandParts(const CommandLineOptions& options, Console& console, const Candidate& chosen,
+                           const cut::CutPlan& plan, const cut::BandPlan& bandPlan, const std::vector<cut::Part>& parts,
+                           const std::vector<RecordingHeader>& headers, const std::vector<std::string>& names,
+                           double& gain) {
+    const std::vector<std::filesystem::path> paths = PathsOf(names);
+    std::vector<NewFile> files(parts.size());
+    std::vector<SourceFile> sources(chosen.Sources.size());
+    const spectrum::SampleForm form = spectrum::FormOf(chosen.Files->Files.front().Header.Fmt);
+    BandOut band{files, parts, chosen.Form.UnitFrames, 0, 0, 0, 0, {}};
+    for (const cut::Part& part : parts) {
+        band.Left += part.Units * chosen.Form.UnitFrames;
+    }
+    std::string why;
+    for (std::size_t p = 0; p < parts.size() && why.empty(); ++p) {
+        std::string error;
+        if (!BeginNewFile(paths[p], files[p], error) ||
+            !WriteNewFile(files[p], 0, HeaderBytes(headers[p]), HeaderSize, error)) {
+            why = names[p] + ": " + error;
+        }
+    }
+    cut::BandFilter filter = cut::StartBandFilter(bandPlan);
+    Progress progress = StartProgress("cutting", static_cast<std::uint64_t>(plan.DataBytes));
+    std::int64_t done = 0;
+    constexpr std::size_t Frames = 1 << 16;
+    std::vector<std::uint8_t> bytes(Frames * static_cast<std::size_t>(form.FrameBytes));
+    std::vector<float> decoded(Frames * 2);
+    std::vector<std::complex<float>> frames(Frames);
+    std::vector<std::complex<float>> out;
+    for (const cut::Part& in : plan.Parts) {
+        for (const cut::Piece& piece : in.Pieces) {
+            if (!why.empty() || band.Left == 0) {
+                break;
+            }
+            std::string error;
+            SourceFile& source = sources[piece.Source];
+            const Recording& file = chosen.Files->Files[piece.Source];
+            if (source.Handle == -1 && !OpenSourceFile(file.Path, source, error)) {
+                why = file.Text + ": " + error;
+                break;
+            }
+            for (std::int64_t at = 0; at < piece.Length && band.Left > 0;) {
+                if (InterruptSignal() != 0) {
+                    why = "interrupted";
+                    break;
+                }
+                const std::size_t n = static_cast<std::size_t>(
+                    std::min<std::int64_t>(static_cast<std::int64_t>(Frames), (piece.Length - at) / form.FrameBytes));
+                const std::size_t length = n * static_cast<std::size_t>(form.FrameBytes);
+                if (!ReadSourceFile(source, piece.Offset + at, bytes.data(), length, error)) {
+                    why = file.Text + ": " + error;
+                    break;
+                }
+                spectrum::DecodeFrames(bytes.data(), n, form, decoded.data());
+                for (std::size_t i = 0; i < n; ++i) {
+                    frames[i] = std::complex<float>(decoded[2 * i], decoded[2 * i + 1]);
+                }
+                out.clear();
+                cut::FeedBandFilter(filter, frames.data(), n, out);
+                if (!PutFloats(band, out, error)) {
+                    why = names[band.Part] + ": " + error;
+                    break;
+                }
+                at += static_cast<std::int64_t>(length);
+                done += static_cast<std::int64_t>(length);
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.Start).count();
+                DrawProgressLine(console, progress, CopyLine(done, plan.DataBytes, seconds));
+            }
+        }
+    }
+    if (why.empty() && band.Left > 0) {
+        std::string error;
+        out.clear();
+        cut::FinishBandFilter(filter, out);
+        if (!PutFloats(band, out, error)) {
+            why = names[band.Part] + ": " + error;
+        }
+    }
+    HideProgress(console);
+    // 1.0 of a float is the input's full scale: 32768 in 16 bits.
+    gain = band.Peak * 32768.0 > 32767.0 ? 32767.0 / (band.Peak * 32768.0) : 1.0;
+    const std::int64_t frameBytes = options.Cut.Float ? 8 : 4;
+    for (std::size_t p = 0; p < parts.size() && why.empty() && !options.Cut.Float; ++p) {
+        std::string error;
+        if (InterruptSignal() != 0) {
+            why = "interrupted";
+        } else if (!MakeShorts(files[p], parts[p].Units * chosen.Form.UnitFrames, gain, error)) {
+            why = names[p] + ": " + error;
+        }
+    }
+    std::size_t named = parts.size();
+    while (why.empty() && named > 0) {
+        std::string error;
+        const std::size_t p = named - 1;
+        if (!NameNewFile(files[p], cut::CutHeaderBytes + parts[p].Units * chosen.Form.UnitFrames * frameBytes,
+                         options.Cut.Force, error)) {
+            why = names[p] + ": " + error;
+            break;
+        }
+        --named;
+    }
+    for (NewFile& file : files) {
+        DropNewFile(file);
+    }
+    for (SourceFile& source : sources) {
+        CloseSourceFile(source);
+    }
+    if (!why.empty()) {
+        for (std::size_t p = named; p < parts.size(); ++p) {
+            std::error_code ignored;
+            std::filesystem::remove(paths[p], ignored);
+        }
+    }
+    return why;
+}
+
 }  // namespace
 
 int CutRecording(const CommandLineOptions& options, Console& console) {
@@ -327,7 +531,12 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
                                                 candidate.Sources.back().Units);
         first = std::min(first, start);
         last = std::max(last, stop);
-        if (start < wanted.ToMs && stop > wanted.FromMs) {
+        // With --band, only the chains whose band holds it.
+        const RecordingHeader& head = chain.Files.front().Header;
+        const double centre = head.Auxi.CenterFreq.Get();
+        const bool holdsBand = !wanted.Band || (wanted.Low >= centre - candidate.Form.SampleRate / 2.0 &&
+                                                wanted.High <= centre + candidate.Form.SampleRate / 2.0);
+        if (start < wanted.ToMs && stop > wanted.FromMs && holdsBand) {
             candidates.push_back(std::move(candidate));
         }
     }
@@ -362,24 +571,67 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
             }
         }
     }
+    // What the new files hold: the plan's own blocks, or the band's
+    // frames at its rate in whole blocks of the same block mode.
+    const RecordingHeader& firstHeader = chosen.Files->Files[plan.Parts.front().Pieces.front().Source].Header;
+    std::vector<cut::Part> parts = plan.Parts;
+    std::int64_t unitBytes = chosen.Form.UnitBytes;
+    cut::BandPlan bandPlan;
+    if (wanted.Band) {
+        const spectrum::SampleForm form = spectrum::FormOf(firstHeader.Fmt);
+        if (!form.Why.empty() || form.Channels != 2) {
+            return refuse("a band is cut from I/Q recordings (two channels); " + chosen.Sources.front().Text +
+                          (form.Why.empty() ? " holds one" : " holds " + form.Why));
+        }
+        bandPlan = cut::PlanBand(chosen.Form.SampleRate, firstHeader.Auxi.CenterFreq.Get(), wanted.Low, wanted.High,
+                                 wanted.Rate);
+        if (!bandPlan.Why.empty()) {
+            return refuse(bandPlan.Why);
+        }
+        const cut::CutForm outForm{bandPlan.OutRate, chosen.Form.UnitFrames,
+                                   chosen.Form.UnitFrames * (wanted.Float ? 8 : 4)};
+        const std::int64_t inFrames = plan.DataBytes / firstHeader.Fmt.BlockAlign.Get();
+        const std::int64_t outUnits = inFrames / bandPlan.Decimation / chosen.Form.UnitFrames;
+        if (outUnits == 0) {
+            return refuse("the range holds less than one block at the band's rate of " +
+                          std::to_string(bandPlan.OutRate) + " samples a second");
+        }
+        // The floats are written first: a part leaves room for them.
+        const cut::CutForm floatForm{bandPlan.OutRate, chosen.Form.UnitFrames, chosen.Form.UnitFrames * 8};
+        const std::int64_t most = cut::CutHeaderBytes + (cut::MostPartBytes - cut::CutHeaderBytes) / outForm.UnitBytes * floatForm.UnitBytes;
+        parts = cut::SplitUnits(outUnits, floatForm, plan.StartMs, most);
+        // Times at the output's rate, part by part.
+        std::int64_t unitsBefore = 0;
+        for (cut::Part& part : parts) {
+            part.StartMs = cut::UnitTime(outForm, plan.StartMs, unitsBefore);
+            unitsBefore += part.Units;
+            part.StopMs = cut::UnitTime(outForm, plan.StartMs, unitsBefore);
+        }
+        unitBytes = outForm.UnitBytes;
+    }
     const std::filesystem::path out = PathFromText(wanted.Out);
-    const std::vector<std::string> paths = PartNames(wanted.Out, plan.Parts.size());
+    const std::vector<std::string> paths = PartNames(wanted.Out, parts.size());
     std::vector<RecordingHeader> headers;
-    for (std::size_t p = 0; p < plan.Parts.size(); ++p) {
-        const cut::Part& part = plan.Parts[p];
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const cut::Part& part = parts[p];
         const std::string next = p + 1 < paths.size() ? PathText(PathFromText(paths[p + 1]).filename()) : "";
-        const std::optional<RecordingHeader> header =
-            cut::PartHeader(chosen.Files->Files[part.Pieces.front().Source].Header, part.StartMs, part.StopMs,
-                            part.Units * chosen.Form.UnitBytes, next);
+        std::optional<RecordingHeader> header =
+            cut::PartHeader(firstHeader, part.StartMs, part.StopMs, part.Units * unitBytes, next);
         if (!header) {
             return refuse(paths[p] + ": its header cannot hold the cut's times or the name " + next);
+        }
+        if (wanted.Band) {
+            cut::SetBandForm(*header, bandPlan.Centre, bandPlan.Width, bandPlan.OutRate, wanted.Float);
         }
         headers.push_back(*header);
     }
     if (const std::string why = RefuseOut(paths, session, wanted.Force); !why.empty()) {
         return refuse(why);
     }
-    const std::int64_t bytes = plan.DataBytes + static_cast<std::int64_t>(plan.Parts.size()) * cut::CutHeaderBytes;
+    std::int64_t bytes = 0;
+    for (const cut::Part& part : parts) {
+        bytes += cut::CutHeaderBytes + part.Units * (wanted.Band ? chosen.Form.UnitFrames * 8 : unitBytes);
+    }
     std::int64_t free = 0;
     if (!options.DryRun && FreeBytesIn(out.parent_path(), free) && free < bytes) {
         char text[160];
@@ -387,22 +639,31 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
                       static_cast<double>(free) / 1e6, static_cast<double>(bytes) / 1e6);
         return refuse(EscapeControls(text));
     }
+    const auto sizeOf = [&](std::size_t p) { return cut::CutHeaderBytes + parts[p].Units * unitBytes; };
     if (options.DryRun) {
-        for (std::size_t p = 0; p < plan.Parts.size(); ++p) {
+        std::string band;
+        if (wanted.Band) {
+            char text[160];
+            std::snprintf(text, sizeof text, ", the band %.3f to %.3f kHz at %u samples a second (1/%u of the rate)",
+                          wanted.Low / 1000.0, wanted.High / 1000.0, bandPlan.OutRate, bandPlan.Decimation);
+            band = text;
+        }
+        for (std::size_t p = 0; p < parts.size() && !options.Quiet; ++p) {
             std::string from;
-            for (const cut::Piece& piece : plan.Parts[p].Pieces) {
-                from += (from.empty() ? "" : ", ") + chosen.Sources[piece.Source].Text + " bytes " +
-                        std::to_string(piece.Offset) + " to " + std::to_string(piece.Offset + piece.Length);
+            for (const cut::Part& in : wanted.Band ? plan.Parts : std::vector<cut::Part>{plan.Parts[p]}) {
+                for (const cut::Piece& piece : in.Pieces) {
+                    from += (from.empty() ? "" : ", ") + chosen.Sources[piece.Source].Text + " bytes " +
+                            std::to_string(piece.Offset) + " to " + std::to_string(piece.Offset + piece.Length);
+                }
             }
-            if (!options.Quiet) {
-                Print("would write %s, from %s\n",
-                      Summary(paths[p], plan.Parts[p], headers[p], cut::CutHeaderBytes + plan.Parts[p].Units * chosen.Form.UnitBytes).c_str(),
-                      EscapeControls(from).c_str());
-            }
+            Print("would write %s, from %s%s\n", Summary(paths[p], parts[p], headers[p], sizeOf(p)).c_str(),
+                  EscapeControls(from).c_str(), band.c_str());
         }
         return session.Failed ? ExitFailed : ExitOk;
     }
-    const std::string why = WriteParts(options, console, chosen, plan, headers, paths);
+    double gain = 1;
+    const std::string why = wanted.Band ? WriteBandParts(options, console, chosen, plan, bandPlan, parts, headers, paths, gain)
+                                        : WriteParts(options, console, chosen, plan, headers, paths);
     if (const int signal = InterruptSignal(); signal != 0) {
         TellError(console, "interrupted; nothing is written");
         return 128 + signal;
@@ -411,9 +672,13 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
         return refuse(why);
     }
     if (!options.Quiet) {
-        for (std::size_t p = 0; p < plan.Parts.size(); ++p) {
-            Print("%s\n", Summary(paths[p], plan.Parts[p], headers[p],
-                                  cut::CutHeaderBytes + plan.Parts[p].Units * chosen.Form.UnitBytes).c_str());
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            Print("%s\n", Summary(paths[p], parts[p], headers[p], sizeOf(p)).c_str());
+        }
+        if (gain < 1) {
+            char text[96];
+            std::snprintf(text, sizeof text, "scaled down by %.1f dB, so that no sample clips", -20 * std::log10(gain));
+            TellLine(console, EscapeControls(wanted.Out) + ": " + text);
         }
     }
     return session.Failed ? ExitFailed : ExitOk;

@@ -26,6 +26,7 @@ const std::vector<OptionSpelling> OptionTable = {
     {0, "--waterfall", nullptr}, {0, "--fft", "N"},         {0, "--width", "PX"},
     {0, "--peak", nullptr},     {0, "--db", "LOW:HIGH"},
     {0, "--cut", "FROM..TO"},   {'o', "--output", "OUT"},       {0, "--force", nullptr},
+    {0, "--band", "LOW:HIGH"},  {0, "--rate", "HZ"},            {0, "--float", nullptr},
     {'q', "--quiet", nullptr},  {'r', "--recursive", nullptr},  {0, "--cf", "HZ"},
     {0, "--bw", "HZ"},          {0, "--set", "FIELD=VALUE"},    {0, "--shift", "DURATION"},
     {0, "--start", "TIME"},     {0, "--stop-from-duration", nullptr}, {0, "--relink", nullptr},

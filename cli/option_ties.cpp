@@ -158,6 +158,22 @@ int TieCut(const std::vector<std::string>& arguments, const GivenOptions& given,
     if (!given.Output) {
         return TellUsageError("--cut needs -o OUT, the new recording's name");
     }
+    if (!given.Band && (given.Rate || given.Float)) {
+        return TellUsageError(std::string(given.Rate ? "--rate" : "--float") + " needs --band");
+    }
+    if (given.Band) {
+        const std::size_t colon = given.BandText.find(':');
+        const bool read = colon != std::string::npos &&
+                          ReadHertz(given.BandText.substr(0, colon), cut.Low) == HertzReading::Value &&
+                          ReadHertz(given.BandText.substr(colon + 1), cut.High) == HertzReading::Value;
+        if (!read || cut.Low >= cut.High) {
+            return TellUsageError("--band: '" + given.BandText + "' is not LOW:HIGH, two frequencies (HZ) with LOW below HIGH");
+        }
+        cut.Band = true;
+    }
+    if (given.Rate && (ReadHertz(given.RateText, cut.Rate) != HertzReading::Value || cut.Rate == 0)) {
+        return TellUsageError("--rate: '" + given.RateText + "' is not a rate in hertz above 0 (HZ)");
+    }
     if (const std::filesystem::path out = PathFromText(cut.Out); out.filename().empty() || out.filename() == "." ||
                                                                    out.filename() == "..") {
         return TellUsageError("-o: '" + cut.Out + "' names no file");
@@ -176,8 +192,9 @@ int TieCut(const std::vector<std::string>& arguments, const GivenOptions& given,
 }  // namespace
 
 int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& asGiven, CommandLineOptions& options) {
-    if (!asGiven.Cut && (asGiven.Output || asGiven.Force)) {
-        return TellUsageError(std::string(asGiven.Output ? "-o" : "--force") + " needs --cut");
+    if (!asGiven.Cut && (asGiven.Output || asGiven.Force || asGiven.Band || asGiven.Rate || asGiven.Float)) {
+        return TellUsageError(std::string(asGiven.Output ? "-o" : asGiven.Force ? "--force" : asGiven.Band ? "--band"
+                                          : asGiven.Rate ? "--rate" : "--float") + " needs --cut");
     }
     if (asGiven.Cut) {
         if (asGiven.Fft || asGiven.Width || asGiven.Peak || asGiven.Db) {

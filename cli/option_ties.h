@@ -33,7 +33,12 @@ struct GivenOptions {
     bool Cut = false;
     bool Output = false;
     bool Force = false;
+    bool Band = false;
+    bool Rate = false;
+    bool Float = false;
     std::string CutText;
+    std::string BandText;
+    std::string RateText;
     std::string FftText;
     std::string WidthText;
     std::string DbText;

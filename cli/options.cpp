@@ -68,6 +68,9 @@ int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptio
     CLI::Option* cutOption = app.add_option("--cut", given.CutText)->type_name("FROM..TO");
     CLI::Option* outputOption = app.add_option("--output", options.Cut.Out)->type_name("OUT");
     CLI::Option* forceOption = app.add_flag("--force", options.Cut.Force);
+    CLI::Option* bandOption = app.add_option("--band", given.BandText)->type_name("LOW:HIGH");
+    CLI::Option* rateOption = app.add_option("--rate", given.RateText)->type_name("HZ");
+    CLI::Option* floatOption = app.add_flag("--float", options.Cut.Float);
     app.add_flag("-r,--recursive", options.Recursive);
     app.add_flag("-q,--quiet", options.Quiet);
     CLI::Option* cf = app.add_option("--cf", given.CenterFreqText)->type_name("HZ");
@@ -120,6 +123,9 @@ int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptio
     given.Cut = cutOption->count() > 0;
     given.Output = outputOption->count() > 0;
     given.Force = forceOption->count() > 0;
+    given.Band = bandOption->count() > 0;
+    given.Rate = rateOption->count() > 0;
+    given.Float = floatOption->count() > 0;
     return TieOptions(arguments, given, options);
 }
 

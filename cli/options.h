@@ -30,6 +30,14 @@ struct CutOptions {
     std::int64_t ToMs = 0;
     std::string Out;
     bool Force = false;  // OUT may replace a file that is there (never an input)
+    // --band LOW:HIGH: only that band, mixed down, filtered and decimated to
+    // --rate (0: the lowest whole part of the rate that holds it), as 16-bit
+    // I/Q or --float.
+    bool Band = false;
+    std::uint32_t Low = 0;
+    std::uint32_t High = 0;
+    std::uint32_t Rate = 0;
+    bool Float = false;
 };
 
 // The whole command line. What a patch takes of it (its edits, the files

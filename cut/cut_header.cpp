@@ -27,6 +27,19 @@ std::optional<RecordingHeader> PartHeader(const RecordingHeader& source, std::in
     return header;
 }
 
+void SetBandForm(RecordingHeader& header, std::uint32_t centre, std::uint32_t width, std::uint32_t rate, bool asFloat) {
+    const std::int16_t bits = asFloat ? 32 : 16;
+    const std::int16_t align = static_cast<std::int16_t>(2 * bits / 8);
+    header.Fmt.AudioFormat.Set(asFloat ? 3 : 1);
+    header.Fmt.NumChannels.Set(2);
+    header.Fmt.SampleRate.Set(rate);
+    header.Fmt.ByteRate.Set(rate * static_cast<std::uint32_t>(align));
+    header.Fmt.BlockAlign.Set(align);
+    header.Fmt.BitPerSample.Set(bits);
+    header.Auxi.CenterFreq.Set(centre);
+    header.Auxi.Bandwidth.Set(width);
+}
+
 std::string PartName(const std::string& outName, std::size_t part) {
     if (part <= 1) {
         return outName;

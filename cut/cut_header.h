@@ -20,6 +20,10 @@ inline constexpr std::size_t MostLinkBytes = sizeof(AuxiChunk::NextFileName) - 1
 std::optional<RecordingHeader> PartHeader(const RecordingHeader& source, std::int64_t startMs, std::int64_t stopMs,
                                           std::int64_t dataBytes, const std::string& nextName);
 
+// A band cut's form: 16-bit or 32-bit float I/Q at rate, centred on centre
+// and width wide.
+void SetBandForm(RecordingHeader& header, std::uint32_t centre, std::uint32_t width, std::uint32_t rate, bool asFloat);
+
 // OUT for the first part, OUT-002.wav, OUT-003.wav ... for the others: the
 // name's stem, a dash and the part's number in three digits or more.
 std::string PartName(const std::string& outName, std::size_t part);

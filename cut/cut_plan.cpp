@@ -127,4 +127,19 @@ CutPlan PlanCut(const std::vector<CutSource>& chain, const CutForm& form, std::i
     return plan;
 }
 
+std::vector<Part> SplitUnits(std::int64_t units, const CutForm& form, std::int64_t startMs,
+                             std::int64_t mostPartBytes) {
+    std::vector<Part> parts;
+    const std::int64_t perPart = form.UnitBytes > 0 ? (mostPartBytes - CutHeaderBytes) / form.UnitBytes : 0;
+    for (std::int64_t done = 0; perPart > 0 && done < units;) {
+        Part part;
+        part.Units = std::min(perPart, units - done);
+        part.StartMs = UnitTime(form, startMs, done);
+        done += part.Units;
+        part.StopMs = UnitTime(form, startMs, done);
+        parts.push_back(part);
+    }
+    return parts;
+}
+
 }  // namespace kalimber::cut

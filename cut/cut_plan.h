@@ -64,4 +64,9 @@ std::int64_t UnitTime(const CutForm& form, std::int64_t startMs, std::int64_t un
 CutPlan PlanCut(const std::vector<CutSource>& chain, const CutForm& form, std::int64_t fromMs, std::int64_t toMs,
                 std::int64_t mostPartBytes = MostPartBytes);
 
+// units whole units from startMs, split into parts of at most
+// mostPartBytes bytes each (header included), with their times; no pieces.
+std::vector<Part> SplitUnits(std::int64_t units, const CutForm& form, std::int64_t startMs,
+                             std::int64_t mostPartBytes = MostPartBytes);
+
 }  // namespace kalimber::cut

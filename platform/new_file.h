@@ -36,6 +36,12 @@ bool WriteNewFile(NewFile& file, std::int64_t offset, const void* bytes, std::si
 bool CopyIntoNewFile(NewFile& file, std::int64_t offset, const SourceFile& source, std::int64_t sourceOffset,
                      std::int64_t length, std::string& error);
 
+// Reads bytes back from offset of the new file: all of them, or false.
+bool ReadNewFile(NewFile& file, std::int64_t offset, void* bytes, std::size_t length, std::string& error);
+
+// Reads length bytes of the source from offset: all of them, or false.
+bool ReadSourceFile(const SourceFile& source, std::int64_t offset, void* bytes, std::size_t length, std::string& error);
+
 // Gives the file its size, syncs it and names it: never over a file that is
 // there unless replace, and then in one rename.
 bool NameNewFile(NewFile& file, std::int64_t size, bool replace, std::string& error);

@@ -138,6 +138,35 @@ bool WriteNewFile(NewFile& file, std::int64_t offset, const void* bytes, std::si
     return WriteAllAt(Fd(file.Handle), static_cast<const char*>(bytes), length, offset, error);
 }
 
+namespace {
+
+bool ReadAllAt(int fd, std::int64_t offset, void* bytes, std::size_t length, std::string& error) {
+    char* at = static_cast<char*>(bytes);
+    while (length > 0) {
+        const ssize_t got = pread(fd, at, length, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return Fail(error, got == 0 ? EIO : errno);
+        }
+        at += got;
+        length -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadNewFile(NewFile& file, std::int64_t offset, void* bytes, std::size_t length, std::string& error) {
+    return ReadAllAt(Fd(file.Handle), offset, bytes, length, error);
+}
+
+bool ReadSourceFile(const SourceFile& source, std::int64_t offset, void* bytes, std::size_t length, std::string& error) {
+    return ReadAllAt(Fd(source.Handle), offset, bytes, length, error);
+}
+
 bool CopyIntoNewFile(NewFile& file, std::int64_t offset, const SourceFile& source, std::int64_t sourceOffset,
                      std::int64_t length, std::string& error) {
     const int in = Fd(source.Handle);

@@ -79,6 +79,36 @@ bool WriteNewFile(NewFile& file, std::int64_t offset, const void* bytes, std::si
     return WriteAt(Handle(file.Handle), offset, static_cast<const char*>(bytes), length, error);
 }
 
+namespace {
+
+bool ReadAt(HANDLE file, std::int64_t offset, void* bytes, std::size_t length, std::string& error) {
+    char* at = static_cast<char*>(bytes);
+    while (length > 0) {
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+        where.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+        const DWORD step = static_cast<DWORD>(std::min<std::size_t>(length, 1u << 24));
+        DWORD got = 0;
+        if (!ReadFile(file, at, step, &got, &where) || got == 0) {
+            return Fail(error, got == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_HANDLE_EOF : GetLastError());
+        }
+        at += got;
+        length -= got;
+        offset += got;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadNewFile(NewFile& file, std::int64_t offset, void* bytes, std::size_t length, std::string& error) {
+    return ReadAt(Handle(file.Handle), offset, bytes, length, error);
+}
+
+bool ReadSourceFile(const SourceFile& source, std::int64_t offset, void* bytes, std::size_t length, std::string& error) {
+    return ReadAt(Handle(source.Handle), offset, bytes, length, error);
+}
+
 bool CopyIntoNewFile(NewFile& file, std::int64_t offset, const SourceFile& source, std::int64_t sourceOffset,
                      std::int64_t length, std::string& error) {
     std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 20)));
