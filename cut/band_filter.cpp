@@ -3,6 +3,7 @@
 #include "cut/band_filter.h"
 
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 #include <liquid/liquid.h>
@@ -47,7 +48,7 @@ BandFilter StartBandFilter(const BandPlan& plan) {
         filter.Stage->Same = firfilt_crcf_create(taps.data(), static_cast<unsigned>(taps.size()));
     }
     filter.Skip = semi;
-    const double turn = -2.0 * M_PI * plan.ShiftHz / plan.InRate;
+    const double turn = -2.0 * std::numbers::pi * plan.ShiftHz / plan.InRate;
     filter.Step = std::complex<double>(std::cos(turn), std::sin(turn));
     return filter;
 }

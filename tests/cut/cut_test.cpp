@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <complex>
 #include <cstring>
 
@@ -208,13 +209,13 @@ std::pair<double, double> Peak(const std::vector<std::complex<float>>& out, std:
     double where = 0;
     double windowSum = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        windowSum += 0.5 - 0.5 * std::cos(2 * M_PI * i / n);
+        windowSum += 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
     }
     for (std::size_t k = 0; k < n; ++k) {
         std::complex<double> sum = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / n);
-            sum += w * std::complex<double>(out[from + i]) * std::polar(1.0, -2 * M_PI * double(k * i % n) / n);
+            const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
+            sum += w * std::complex<double>(out[from + i]) * std::polar(1.0, -2 * std::numbers::pi * double(k * i % n) / n);
         }
         const double power = std::norm(sum / windowSum);
         if (power > best) {
@@ -250,8 +251,8 @@ TEST(Band, KeepsATonesLevelInTheBandAndPutsEveryOtherSixtyDecibelsDown) {
         BandFilter filter = StartBandFilter(plan);
         std::vector<std::complex<float>> in((n + settle) * plan.Decimation);
         for (std::size_t i = 0; i < in.size(); ++i) {
-            in[i] = std::polar(0.5f, static_cast<float>(std::fmod(2 * M_PI * (row.hertz - 7100000) * double(i) / 192000,
-                                                                   2 * M_PI)));
+            in[i] = std::polar(0.5f, static_cast<float>(std::fmod(2 * std::numbers::pi * (row.hertz - 7100000) * double(i) / 192000,
+                                                                   2 * std::numbers::pi)));
         }
         std::vector<std::complex<float>> out;
         // In uneven pieces, as a file's blocks come.
