@@ -1,5 +1,5 @@
 // The band cut's signal path: mixed down by a precise rotator, low-pass
-// filtered and decimated by liquid-dsp's Kaiser design and FIR decimator.
+// filtered and decimated by liquid-dsp's Kaiser design and FIR decimators.
 #pragma once
 
 #include <complex>
@@ -16,16 +16,26 @@ struct DecimatorEnd {
     void operator()(Decimator* decimator) const;
 };
 
-// A band cut under way. Its output lines up in time with its input: the
-// filter's delay is taken off at the start and flushed out at the end.
+// One decimation: a factor, its filter's taps, the outputs still to drop
+// (its delay) and the inputs that wait for a whole factor of them.
+struct Stage {
+    std::unique_ptr<Decimator, DecimatorEnd> Filter;
+    std::uint32_t Factor = 1;
+    std::size_t Taps = 0;
+    std::uint64_t Skip = 0;
+    std::vector<std::complex<float>> Pending;
+};
+
+// A band cut under way: one stage, or two where the factor is large (a wide
+// first one that only keeps aliases off the band, then the sharp one). Its
+// output lines up in time with its input: each stage's delay is dropped at
+// the start and flushed out at the end.
 struct BandFilter {
     BandPlan Plan;
-    std::unique_ptr<Decimator, DecimatorEnd> Stage;
-    std::size_t Taps = 0;
-    std::uint64_t Skip = 0;  // outputs still to drop: the filter's delay
+    std::vector<Stage> Stages;
     std::complex<double> Phasor{1, 0};
     std::complex<double> Step{1, 0};
-    std::vector<std::complex<float>> Pending;
+    std::vector<std::complex<float>> Between;  // the first stage's output
 };
 
 BandFilter StartBandFilter(const BandPlan& plan);
@@ -34,7 +44,7 @@ BandFilter StartBandFilter(const BandPlan& plan);
 void FeedBandFilter(BandFilter& filter, const std::complex<float>* frames, std::size_t count,
                     std::vector<std::complex<float>>& out);
 
-// The filter's delay flushed with silence, so that the last input's outputs come out too.
+// Each stage's delay flushed with silence, so that the last input's outputs come out too.
 void FinishBandFilter(BandFilter& filter, std::vector<std::complex<float>>& out);
 
 }  // namespace kalimber::cut
