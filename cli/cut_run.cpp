@@ -519,6 +519,7 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
     };
     // The chains whose samples meet the range.
     std::vector<Candidate> candidates;
+    bool inTime = false;  // a chain meets the range, whether or not it holds the band
     std::int64_t first = INT64_MAX;
     std::int64_t last = INT64_MIN;
     for (const Chain& chain : session.Chains) {
@@ -536,12 +537,19 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
         const double centre = head.Auxi.CenterFreq.Get();
         const bool holdsBand = !wanted.Band || (wanted.Low >= centre - candidate.Form.SampleRate / 2.0 &&
                                                 wanted.High <= centre + candidate.Form.SampleRate / 2.0);
+        inTime = inTime || (start < wanted.ToMs && stop > wanted.FromMs);
         if (start < wanted.ToMs && stop > wanted.FromMs && holdsBand) {
             candidates.push_back(std::move(candidate));
         }
     }
     if (session.Chains.empty()) {
         return refuse("the PATHs hold no recording to cut from");
+    }
+    if (candidates.empty() && inTime) {
+        char text[128];
+        std::snprintf(text, sizeof text, "no recording of the range holds the band %.3f to %.3f kHz", wanted.Low / 1000.0,
+                      wanted.High / 1000.0);
+        return refuse(text);
     }
     if (candidates.empty()) {
         return refuse(first > last ? "no chain of the PATHs can be cut"
@@ -552,8 +560,9 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
         std::string names;
         for (const Candidate& candidate : candidates) {
             const Recording& head = candidate.Files->Files.front();
-            names += (names.empty() ? "" : ", ") + head.Text + " (" +
-                     TuningAndSize(head.Header.Auxi.CenterFreq.Get(), head.Header.Auxi.Bandwidth.Get(), 0).substr(0, 12) + ")";
+            char tuning[32];
+            std::snprintf(tuning, sizeof tuning, " (%.3f kHz)", head.Header.Auxi.CenterFreq.Get() / 1000.0);
+            names += (names.empty() ? "" : ", ") + head.Text + tuning;
         }
         return refuse("the range lies in " + std::to_string(candidates.size()) +
                       " recordings at once: " + names + "; give the PATH of one");

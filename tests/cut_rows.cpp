@@ -16,6 +16,7 @@
 #include "tests/process_harness.h"
 #include "tests/row_kit.h"
 #include "tools/sample_recording.h"
+#include "tools/signal_session.h"
 
 namespace kalimber::test {
 namespace {
@@ -312,7 +313,8 @@ std::vector<Case> CutCases() {
              EXPECT_LE(most, 32767);
          }},
         {"a band outside the recording's is refused", Where::Everywhere, ThreeParts(),
-         {"--cut", Range("09.050", "09.300"), "--band", "7000k:7010k", "-o", "d/out.wav", "d/a.wav"}, 1, "", "*", {},
+         {"--cut", Range("09.050", "09.300"), "--band", "7000k:7010k", "-o", "d/out.wav", "d/a.wav"}, 1, "",
+         "kalimber: no recording of the range holds the band 7000.000 to 7010.000 kHz; nothing is written\n", {},
          NothingWritten()},
         {"--rate that is no whole part of the rate", Where::LinuxOnly, ThreeParts(),
          {"--cut", Range("09.050", "09.300"), "--band", "7090k:7102k", "--rate", "14k", "-o", "d/out.wav", "d/a.wav"},
@@ -322,6 +324,19 @@ std::vector<Case> CutCases() {
         {"--float without --band", Where::LinuxOnly, ThreeParts(),
          {"--cut", Range("09.050", "09.300"), "--float", "-o", "d/out.wav", "d/a.wav"}, 2, "",
          "kalimber: --float needs --band\n" + kit.usageHint},
+        {"the README's catch, cut from the signal night, and its waterfall, made by the commands it shows",
+         Where::Direct, {},
+         {"--cut", "2026-11-28T22:01:05..2026-11-28T22:01:25", "--band", "7103k:7107k", "-o", "catch.wav", "night"}, 0,
+         "catch.wav: 2026-11-28 22:01:05.000 +0:00:20.000, 7105.000 kHz, 4 kHz wide, 0.5 MB\n", "",
+         Before([] {
+             fs::create_directory("night");
+             ASSERT_TRUE(sample::WriteSignalSession("night"));
+         }),
+         [](const Exit&) {
+             const Exit picture = RunToExit(".", {"--waterfall", "--width", "400", "--fft", "64", "catch.wav"});
+             EXPECT_EQ(picture.status, 0) << picture.err;
+             EXPECT_EQ(WithoutPixels(WithoutCr(picture.out)), WithoutPixels(SourceText("docs/catch.svg")));
+         }},
         {"--cut writes a recording: a report form does not go with it", Where::LinuxOnly, ThreeParts(),
          {"--cut", Range("09.050", "09.052"), "-o", "d/out.wav", "--json", "d/a.wav"}, 2, "",
          "kalimber: --cut writes a new recording; --json does not go with it\n" + kit.usageHint},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 
 #include "tests/expected_text.h"
@@ -114,6 +115,24 @@ std::string Section(int files, const std::string& first, const std::string& last
 
 std::function<void(const Exit&)> EndsWithOut(std::string tail) {
     return [tail](const Exit& e) { EXPECT_TRUE(EndsWith(e.out, tail)) << e.out; };
+}
+
+// A picture with each PNG and each figure of dB taken out: its layout, its
+// texts and its strips' places and attributes, the same on every machine.
+std::string WithoutPixels(std::string svg) {
+    for (std::size_t at = svg.find("base64,"); at != std::string::npos; at = svg.find("base64,", at + 1)) {
+        svg.erase(at + 7, svg.find('"', at) - at - 7);
+    }
+    for (std::size_t at = svg.find(" dB"); at != std::string::npos; at = svg.find(" dB", at + 1)) {
+        std::size_t start = at;
+        while (start > 0 && (std::isdigit(static_cast<unsigned char>(svg[start - 1])) || svg[start - 1] == '.' ||
+                             svg[start - 1] == '-')) {
+            --start;
+        }
+        svg.erase(start, at - start);
+        at = start;
+    }
+    return svg;
 }
 
 }  // namespace kalimber::test

@@ -74,4 +74,8 @@ std::string Section(int files, const std::string& first, const std::string& last
 // A check that standard output ends with tail.
 std::function<void(const Exit&)> EndsWithOut(std::string tail);
 
+// A waterfall's SVG without its PNGs and its figures of dB, which differ in
+// their last bits from machine to machine: its layout and texts alone.
+std::string WithoutPixels(std::string svg);
+
 }  // namespace kalimber::test

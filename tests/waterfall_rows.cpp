@@ -151,24 +151,6 @@ std::function<void()> Sparse(const std::string& name, std::uint64_t size) {
     };
 }
 
-// A picture with each PNG and each figure of dB taken out: its layout, its
-// texts and its strips' places and attributes, the same on every machine.
-std::string WithoutPixels(std::string svg) {
-    for (std::size_t at = svg.find("base64,"); at != std::string::npos; at = svg.find("base64,", at + 1)) {
-        svg.erase(at + 7, svg.find('"', at) - at - 7);
-    }
-    for (std::size_t at = svg.find(" dB"); at != std::string::npos; at = svg.find(" dB", at + 1)) {
-        std::size_t start = at;
-        while (start > 0 && (std::isdigit(static_cast<unsigned char>(svg[start - 1])) || svg[start - 1] == '.' ||
-                             svg[start - 1] == '-')) {
-            --start;
-        }
-        svg.erase(start, at - start);
-        at = start;
-    }
-    return svg;
-}
-
 std::vector<Case> WaterfallCases() {
     const RowKit kit = MakeRowKit();
     const ToneForm iq{"i16 I/Q", 1, 2, 16};
