@@ -40,6 +40,10 @@ struct PlanRow {
     std::int64_t stop;
 };
 
+void PrintTo(const PlanRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class PlanRows : public ::testing::TestWithParam<PlanRow> {};
 
 TEST_P(PlanRows, TakesTheWholeBlocksThatHoldTheRange) {
