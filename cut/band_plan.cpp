@@ -36,6 +36,12 @@ BandPlan PlanBand(std::uint32_t inRate, std::uint32_t centreFreq, std::uint32_t 
         return plan;
     }
     const double least = plan.Width * (1.0 + GuardShare);  // the band and the filter's edges
+    if (least >= inRate) {
+        plan.Why = "the band of " + std::to_string(plan.Width) + " Hz is wider than a recording of " +
+                   std::to_string(inRate) + " samples a second gives with the filter's edges (less than " +
+                   std::to_string(static_cast<std::uint64_t>(inRate / (1.0 + GuardShare))) + " Hz)";
+        return plan;
+    }
     if (rate != 0) {
         if (rate > inRate || inRate % rate != 0 || rate < least) {
             plan.Why = "--rate " + std::to_string(rate) + " Hz is no whole part of the recording's " +

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "header/recording_header.h"
 #include "tests/process_harness.h"
@@ -39,6 +41,11 @@ std::vector<File> ThreeParts() {
     return {{"d/a.wav", Distinct(0, "b.wav", 1), {}},
             {"d/b.wav", Distinct(160, "c.wav", 2), {}},
             {"d/c.wav", Distinct(320, "", 3), {}}};
+}
+
+std::uint64_t SizeOf(const char* path) {
+    struct stat status {};
+    return stat(path, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
 // The files of a folder, temporary ones included.
@@ -268,19 +275,21 @@ std::vector<Case> CutCases() {
         {"SIGKILL mid-cut leaves no OUT and no temporary file", Where::Direct, ThreeParts(),
          {"--cut", Range("09.050", "09.300"), "-o", "d/out.wav", "d/a.wav"}, -1, "", "", killed,
          NothingWritten()},
-        {"a sparse cut past 4 GiB becomes a chain that --chain follows", Where::Direct, {},
+        {"a sparse cut past 4 GiB becomes a chain that --chain follows", Where::LinuxOnly, {},
          {"--cut", "2021-04-17T14:03:09.045..2021-04-17T15:39:09.045", "-o", "d/out.wav", "d/big.wav"}, 0,
          "d/out.wav: 2021-04-17 14:03:09.045 +1:33:12.400, 7100.000 kHz, 150 kHz wide, 4295.0 MB\n"
          "d/out-002.wav: 2021-04-17 15:36:21.445 +0:02:47.600, 7100.000 kHz, 150 kHz wide, 128.7 MB\n", "",
          Before([] {
              fs::create_directory("d");
              WriteFileRaw("d/big.wav", Part(0, ""));
-             fs::resize_file("d/big.wav", HeaderSize + 360000 * kBlock);  // 96 minutes, a hole
+             // 96 minutes, a hole; the system's own calls, which are 64-bit on
+             // every CPU here (a 32-bit std::filesystem may not be).
+             ASSERT_EQ(truncate("d/big.wav", static_cast<off_t>(HeaderSize + 360000ULL * kBlock)), 0);
          }),
          [](const Exit&) {
-             EXPECT_EQ(fs::file_size("d/out.wav"), HeaderSize + 349525 * kBlock);
-             EXPECT_LT(fs::file_size("d/out.wav"), 1ULL << 32);
-             EXPECT_EQ(fs::file_size("d/out-002.wav"), HeaderSize + 10475 * kBlock);
+             EXPECT_EQ(SizeOf("d/out.wav"), HeaderSize + 349525ULL * kBlock);
+             EXPECT_LT(SizeOf("d/out.wav"), 1ULL << 32);
+             EXPECT_EQ(SizeOf("d/out-002.wav"), HeaderSize + 10475ULL * kBlock);
              const Exit chain = RunToExit(".", {"--chain", "--brief", "d/out.wav"});
              EXPECT_EQ(chain.status, 0) << chain.out << chain.err;
              EXPECT_NE(chain.out.find("2 files, 2021-04-17 14:03:09.045 to 2021-04-17 15:39:09.045, 1:36:00.000, "

@@ -180,7 +180,10 @@ TEST(Band, PlansTheLargestWholeFactorThatHoldsTheBandOrRefuses) {
     const Row rows[] = {
         {192000, 7100000, 7090000, 7102000, 0, 12, ""},  // 12 kHz: 16000 a second holds 15000
         {2000000, 1566000, 1560000, 1572000, 0, 128, ""},  // 15625 a second
-        {192000, 7100000, 7004000, 7196000, 0, 1, ""},   // the whole band: no factor holds it
+        {192000, 7100000, 7044000, 7153600, 0, 1, ""},  // 109.6 kHz: only the whole rate holds it
+        {192000, 7100000, 7004000, 7196000, 0, 0,
+         "the band of 192000 Hz is wider than a recording of 192000 samples a second gives with the filter's edges "
+         "(less than 153600 Hz)"},
         {192000, 7100000, 7090000, 7102000, 48000, 4, ""},
         {192000, 7100000, 7090000, 7102000, 192000, 1, ""},
         {192000, 7100000, 7090000, 7102000, 14000, 0,
