@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${2:-$root/build-fuzz}")
 
 CXX=clang++ cmake -S "$root" -B "$build" -DKALIMBER_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j2 --target report_fuzzer run_fuzzer patch_fuzzer log_fuzzer sigmf_fuzzer waterfall_fuzzer
+cmake --build "$build" -j2 --target report_fuzzer run_fuzzer patch_fuzzer log_fuzzer sigmf_fuzzer waterfall_fuzzer cut_fuzzer
 
 run() {
   local target=$1 max_len=$2
@@ -32,3 +32,4 @@ run patch_fuzzer 4096
 run log_fuzzer 8192
 run sigmf_fuzzer 8192
 run waterfall_fuzzer 8192
+run cut_fuzzer 1024
