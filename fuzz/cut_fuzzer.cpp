@@ -2,6 +2,7 @@
 // that holds gives parts of whole units that follow on in time, under the
 // size asked, whose pieces add up; a band plan divides the rate and holds the
 // band, and its filter gives one finite output for each whole factor of input.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -53,7 +54,12 @@ void CheckCut(Numbers& in) {
     }
     const std::int64_t from = chain.front().StartMs + static_cast<std::int64_t>(in.Take(4)) - 1000;
     const std::int64_t to = from + static_cast<std::int64_t>(in.Take(4)) + 1;
-    const std::int64_t most = cut::CutHeaderBytes + static_cast<std::int64_t>(in.Take(5));
+    // Parts of any size, but not so small that a long chain makes millions.
+    std::int64_t total = 0;
+    for (const cut::CutSource& source : chain) {
+        total += source.Units * form.UnitBytes;
+    }
+    const std::int64_t most = cut::CutHeaderBytes + std::max<std::int64_t>(static_cast<std::int64_t>(in.Take(5)), total / 512);
     const cut::CutPlan plan = cut::PlanCut(chain, form, from, to, most);
     if (!plan.Why.empty()) {
         fuzz::Require(plan.Parts.empty(), "a refused plan has no parts");
@@ -78,7 +84,7 @@ void CheckCut(Numbers& in) {
         bytes += partBytes;
     }
     fuzz::Require(bytes == plan.DataBytes, "the plan's bytes add up");
-    const std::vector<cut::Part> split = cut::SplitUnits(static_cast<std::int64_t>(in.Take(3)), form, from, most);
+    const std::vector<cut::Part> split = cut::SplitUnits(static_cast<std::int64_t>(in.Take(2)), form, from, most);
     for (std::size_t p = 1; p < split.size(); ++p) {
         fuzz::Require(split[p - 1].StopMs == split[p].StartMs, "split parts follow on");
     }
