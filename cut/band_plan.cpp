@@ -51,11 +51,20 @@ BandPlan PlanBand(std::uint32_t inRate, std::uint32_t centreFreq, std::uint32_t 
         }
         plan.Decimation = inRate / rate;
     } else {
+        // The largest divisor of the rate up to the limit, from the pairs of
+        // divisors up to its square root: quick for any rate a header holds.
+        const auto limit = static_cast<std::uint32_t>(inRate / least);
         plan.Decimation = 1;
-        for (std::uint32_t factor = static_cast<std::uint32_t>(inRate / least); factor > 1; --factor) {
-            if (inRate % factor == 0) {
-                plan.Decimation = factor;
-                break;
+        for (std::uint64_t d = 1; d * d <= inRate; ++d) {
+            if (inRate % d != 0) {
+                continue;
+            }
+            const auto pair = static_cast<std::uint32_t>(inRate / d);
+            if (d <= limit && d > plan.Decimation) {
+                plan.Decimation = static_cast<std::uint32_t>(d);
+            }
+            if (pair <= limit && pair > plan.Decimation) {
+                plan.Decimation = pair;
             }
         }
     }
