@@ -221,6 +221,14 @@ std::string CopyLine(std::int64_t done, std::int64_t total, double seconds) {
     return text;
 }
 
+// The files before this one are done with: a chain of thousands of files
+// never holds more than one open.
+void CloseBefore(std::vector<SourceFile>& sources, std::size_t source) {
+    for (std::size_t i = 0; i < source; ++i) {
+        CloseSourceFile(sources[i]);
+    }
+}
+
 // Writes every part under no name, then names them last part first, so that
 // OUT appears only when the whole cut is there. Empty, or why not.
 std::string WriteParts(const CommandLineOptions& options, Console& console, const Candidate& chosen,
@@ -247,6 +255,7 @@ std::string WriteParts(const CommandLineOptions& options, Console& console, cons
         }
         std::int64_t at = cut::CutHeaderBytes;
         for (const cut::Piece& piece : plan.Parts[p].Pieces) {
+            CloseBefore(sources, piece.Source);
             SourceFile& source = sources[piece.Source];
             const Recording& file = chosen.Files->Files[piece.Source];
             if (source.Handle == -1 && !OpenSourceFile(file.Path, source, error)) {
@@ -421,6 +430,7 @@ std::string WriteBandParts(const CommandLineOptions& options, Console& console, 
                 break;
             }
             std::string error;
+            CloseBefore(sources, piece.Source);
             SourceFile& source = sources[piece.Source];
             const Recording& file = chosen.Files->Files[piece.Source];
             if (source.Handle == -1 && !OpenSourceFile(file.Path, source, error)) {

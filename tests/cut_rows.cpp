@@ -206,6 +206,12 @@ std::vector<Case> CutCases() {
     std::vector<File> existing = ThreeParts();
     existing.push_back({"d/out.wav", kit.sample, {}});
     const Bytes sample = kit.sample;
+    // A hundred files of 160 ms, each naming the next.
+    std::vector<File> hundred;
+    for (int i = 0; i < 100; ++i) {
+        const std::string next = i + 1 < 100 ? "p" + std::to_string(i + 1) + ".wav" : "";
+        hundred.push_back({"d/p" + std::to_string(i) + ".wav", Distinct(160 * i, next, i), {}});
+    }
     Limits slow;
     slow.slowOpenMs = "500";
     slow.signal = SIGINT;
@@ -345,6 +351,16 @@ std::vector<Case> CutCases() {
              const Exit picture = RunToExit(".", {"--waterfall", "--width", "400", "--fft", "64", "catch.wav"});
              EXPECT_EQ(picture.status, 0) << picture.err;
              EXPECT_EQ(WithoutPixels(WithoutCr(picture.out)), WithoutPixels(SourceText("docs/catch.svg")));
+         }},
+        {"a cut across a hundred files under a limit of 32 open files", Where::Direct, hundred,
+         {"-q", "--cut", "2021-04-17T14:03:09.045..2021-04-17T14:03:25.045", "-o", "d/out.wav", "d/p0.wav"}, 0, "", "",
+         OpenFilesLimit(32),
+         [](const Exit&) {
+             EXPECT_EQ(SizeOf("d/out.wav"), HeaderSize + 1000ULL * kBlock);
+             const Bytes out = ReadFileBytes("d/out.wav");
+             const Bytes last = ReadFileBytes("d/p99.wav");
+             EXPECT_TRUE(std::equal(last.begin() + HeaderSize, last.begin() + HeaderSize + 10 * kBlock,
+                                    out.end() - 10 * kBlock)) << "the last file's blocks end the cut";
          }},
         {"--cut writes a recording: a report form does not go with it", Where::LinuxOnly, ThreeParts(),
          {"--cut", Range("09.050", "09.052"), "-o", "d/out.wav", "--json", "d/a.wav"}, 2, "",
