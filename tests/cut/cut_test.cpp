@@ -208,29 +208,22 @@ TEST(Band, PlansTheLargestWholeFactorThatHoldsTheBandOrRefuses) {
     }
 }
 
-// The greatest power of a Hann-windowed DFT of the output, in dB of a tone of
-// amplitude 1, and the frequency where it lies.
-std::pair<double, double> Peak(const std::vector<std::complex<float>>& out, std::size_t from, std::size_t n,
-                               double rate) {
-    double best = 0;
-    double where = 0;
+// The level in dB of a tone of amplitude 1 at hertz in the output (a
+// Hann-windowed DFT at that one frequency), and the output's whole power in
+// the same dB: a clean tone gives both alike, anything else shows in the second.
+std::pair<double, double> Levels(const std::vector<std::complex<float>>& out, std::size_t from, std::size_t n,
+                                 double hertz, double rate) {
+    std::complex<double> sum = 0;
     double windowSum = 0;
+    double power = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        windowSum += 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
+        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(n));
+        windowSum += w;
+        const std::complex<double> y(out[from + i]);
+        sum += w * y * std::polar(1.0, -2 * std::numbers::pi * std::fmod(hertz * double(i) / rate, 1.0));
+        power += std::norm(y);
     }
-    for (std::size_t k = 0; k < n; ++k) {
-        std::complex<double> sum = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
-            sum += w * std::complex<double>(out[from + i]) * std::polar(1.0, -2 * std::numbers::pi * double(k * i % n) / n);
-        }
-        const double power = std::norm(sum / windowSum);
-        if (power > best) {
-            best = power;
-            where = (k < n / 2 ? double(k) : double(k) - double(n)) * rate / n;
-        }
-    }
-    return {10 * std::log10(best + 1e-30), where};
+    return {20 * std::log10(std::abs(sum) / windowSum + 1e-15), 10 * std::log10(power / double(n) + 1e-30)};
 }
 
 TEST(Band, KeepsATonesLevelInTheBandAndPutsEveryOtherSixtyDecibelsDown) {
@@ -270,12 +263,12 @@ TEST(Band, KeepsATonesLevelInTheBandAndPutsEveryOtherSixtyDecibelsDown) {
         }
         FinishBandFilter(filter, out);
         ASSERT_EQ(out.size(), n + settle);  // one output for each D inputs, lined up
-        const auto [db, where] = Peak(out, settle / 2, n, plan.OutRate);
+        const auto [at, whole] = Levels(out, settle / 2, n, row.heard, plan.OutRate);
         if (row.inside) {
-            EXPECT_NEAR(db, 20 * std::log10(0.5), 0.5);
-            EXPECT_NEAR(where, row.heard, 1e-6);
+            EXPECT_NEAR(at, 20 * std::log10(0.5), 0.5);     // its level, where it belongs
+            EXPECT_NEAR(whole, 20 * std::log10(0.5), 0.5);  // and nothing beside it
         } else {
-            EXPECT_LT(db, 20 * std::log10(0.5) - 60) << "at " << where;
+            EXPECT_LT(whole, 20 * std::log10(0.5) - 60);  // down 60 dB wherever it went
         }
     }
 }
