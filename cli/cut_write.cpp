@@ -1,0 +1,142 @@
+// A cut's parts written: the recordings' blocks copied into files no one sees
+// yet, then the files named last first. The band's writing is cut_band_write.cpp.
+#include "cli/cut_write.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/write_guard.h"
+
+namespace kalimber {
+namespace {
+
+constexpr std::int64_t CopyStep = 64LL << 20;  // between two looks at Ctrl-C and the progress line
+
+}  // namespace
+
+std::vector<std::filesystem::path> PathsOf(const std::vector<std::string>& names) {
+    std::vector<std::filesystem::path> paths;
+    for (const std::string& name : names) {
+        paths.push_back(PathFromText(name));
+    }
+    return paths;
+}
+
+std::string CopyLine(std::int64_t done, std::int64_t total, double seconds) {
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    char text[96];
+    if (rate > 0 && done < total) {
+        const auto left = static_cast<long long>(static_cast<double>(total - done) / rate);
+        std::snprintf(text, sizeof text, "cutting %.1f of %.1f GB, %.0f MB/s, %lld:%02lld:%02lld left",
+                      static_cast<double>(done) / 1e9, static_cast<double>(total) / 1e9, rate / 1e6, left / 3600,
+                      left / 60 % 60, left % 60);
+    } else {
+        std::snprintf(text, sizeof text, "cutting %.1f of %.1f GB", static_cast<double>(done) / 1e9,
+                      static_cast<double>(total) / 1e9);
+    }
+    return text;
+}
+
+void CloseBefore(std::vector<SourceFile>& sources, std::size_t source) {
+    for (std::size_t i = 0; i < source; ++i) {
+        CloseSourceFile(sources[i]);
+    }
+}
+
+std::string WriteTimeCut(const CommandLineOptions& options, Console& console, const CutInput& chosen,
+                         const cut::CutPlan& plan, const std::vector<RecordingHeader>& headers,
+                         const std::vector<std::string>& names) {
+    const std::vector<std::filesystem::path> paths = PathsOf(names);
+    std::vector<NewFile> files(plan.Parts.size());
+    std::vector<SourceFile> sources(chosen.Sources.size());
+    std::int64_t total = 0;
+    for (const cut::Part& part : plan.Parts) {
+        for (const cut::Piece& piece : part.Pieces) {
+            total += piece.Length;
+        }
+    }
+    Progress progress = StartProgress("cutting", static_cast<std::uint64_t>(total));
+    std::int64_t done = 0;
+    std::string why;
+    for (std::size_t p = 0; p < plan.Parts.size() && why.empty(); ++p) {
+        std::string error;
+        if (!BeginNewFile(paths[p], files[p], error) ||
+            !WriteNewFile(files[p], 0, HeaderBytes(headers[p]), HeaderSize, error)) {
+            why = names[p] + ": " + error;
+            break;
+        }
+        std::int64_t at = cut::CutHeaderBytes;
+        for (const cut::Piece& piece : plan.Parts[p].Pieces) {
+            CloseBefore(sources, piece.Source);
+            SourceFile& source = sources[piece.Source];
+            const Recording& file = chosen.Files->Files[piece.Source];
+            if (source.Handle == -1 && !OpenSourceFile(file.Path, source, error)) {
+                why = file.Text + ": " + error;
+                break;
+            }
+            for (std::int64_t moved = 0; moved < piece.Length && why.empty();) {
+                if (InterruptSignal() != 0) {
+                    why = "interrupted";
+                    break;
+                }
+                const std::int64_t step = std::min(CopyStep, piece.Length - moved);
+                if (!CopyIntoNewFile(files[p], at, source, piece.Offset + moved, step, error)) {
+                    why = names[p] + ": " + error;
+                    break;
+                }
+                at += step;
+                moved += step;
+                done += step;
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.Start).count();
+                DrawProgressLine(console, progress, CopyLine(done, total, seconds));
+            }
+            if (!why.empty()) {
+                break;
+            }
+        }
+        if (why.empty() && InterruptSignal() != 0) {
+            why = "interrupted";
+        }
+    }
+    HideProgress(console);
+    if (why.empty()) {
+        std::vector<std::int64_t> sizes;
+        for (const cut::Part& part : plan.Parts) {
+            sizes.push_back(cut::CutHeaderBytes + part.Units * chosen.Form.UnitBytes);
+        }
+        why = NameParts(files, sizes, names, options.Cut.Force);
+    }
+    for (NewFile& file : files) {
+        DropNewFile(file);
+    }
+    for (SourceFile& source : sources) {
+        CloseSourceFile(source);
+    }
+    return why;
+}
+
+std::string NameParts(std::vector<NewFile>& files, const std::vector<std::int64_t>& sizes,
+                      const std::vector<std::string>& names, bool replace) {
+    std::size_t named = files.size();
+    std::string why;
+    while (named > 0) {
+        std::string error;
+        const std::size_t p = named - 1;
+        if (!NameNewFile(files[p], sizes[p], replace, error)) {
+            why = names[p] + ": " + error;
+            break;
+        }
+        --named;
+    }
+    if (!why.empty()) {
+        for (std::size_t p = named; p < files.size(); ++p) {
+            std::error_code ignored;
+            std::filesystem::remove(PathFromText(names[p]), ignored);  // named before an earlier part failed
+        }
+    }
+    return why;
+}
+
+}  // namespace kalimber
