@@ -165,7 +165,7 @@ std::string WriteBandCut(const CommandLineOptions& options, Console& console, co
                 at += static_cast<std::int64_t>(length);
                 done += static_cast<std::int64_t>(length);
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.Start).count();
-                DrawProgressLine(console, progress, CopyLine(done, plan.DataBytes, seconds));
+                DrawProgressLine(console, progress, BytesProgressLine("cutting", static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(plan.DataBytes), seconds));
             }
         }
     }

@@ -24,21 +24,6 @@ std::vector<std::filesystem::path> PathsOf(const std::vector<std::string>& names
     return paths;
 }
 
-std::string CopyLine(std::int64_t done, std::int64_t total, double seconds) {
-    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    char text[96];
-    if (rate > 0 && done < total) {
-        const auto left = static_cast<long long>(static_cast<double>(total - done) / rate);
-        std::snprintf(text, sizeof text, "cutting %.1f of %.1f GB, %.0f MB/s, %lld:%02lld:%02lld left",
-                      static_cast<double>(done) / 1e9, static_cast<double>(total) / 1e9, rate / 1e6, left / 3600,
-                      left / 60 % 60, left % 60);
-    } else {
-        std::snprintf(text, sizeof text, "cutting %.1f of %.1f GB", static_cast<double>(done) / 1e9,
-                      static_cast<double>(total) / 1e9);
-    }
-    return text;
-}
-
 void CloseBefore(std::vector<SourceFile>& sources, std::size_t source) {
     for (std::size_t i = 0; i < source; ++i) {
         CloseSourceFile(sources[i]);
@@ -90,7 +75,7 @@ std::string WriteTimeCut(const CommandLineOptions& options, Console& console, co
                 moved += step;
                 done += step;
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.Start).count();
-                DrawProgressLine(console, progress, CopyLine(done, total, seconds));
+                DrawProgressLine(console, progress, BytesProgressLine("cutting", static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total), seconds));
             }
             if (!why.empty()) {
                 break;

@@ -29,9 +29,6 @@ struct CutInput {
 // Each name as a path of the system.
 std::vector<std::filesystem::path> PathsOf(const std::vector<std::string>& names);
 
-// "cutting 1.2 of 4.0 GB, 850 MB/s, 0:00:03 left"
-std::string CopyLine(std::int64_t done, std::int64_t total, double seconds);
-
 // Closes the recordings before this one: their blocks are taken.
 void CloseBefore(std::vector<SourceFile>& sources, std::size_t source);
 

@@ -3,6 +3,7 @@
 #include "console/progress.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "header/print.h"
 #include "platform/platform.h"
@@ -125,6 +126,21 @@ void DrawProgressLine(Console& console, Progress& progress, const std::string& l
     if (DueToDraw(console, progress, now)) {
         DrawLine(console, progress, line.size() > console.Width ? line.substr(0, console.Width) : line, now);
     }
+}
+
+std::string BytesProgressLine(const char* verb, std::uint64_t done, std::uint64_t total, double seconds) {
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    char text[112];
+    if (rate > 0 && done < total) {
+        const auto left = static_cast<long long>(static_cast<double>(total - done) / rate);
+        std::snprintf(text, sizeof text, "%s %.1f of %.1f GB, %.0f MB/s, %lld:%02lld:%02lld left", verb,
+                      static_cast<double>(done) / 1e9, static_cast<double>(total) / 1e9, rate / 1e6, left / 3600,
+                      left / 60 % 60, left % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%s %.1f of %.1f GB", verb, static_cast<double>(done) / 1e9,
+                      static_cast<double>(total) / 1e9);
+    }
+    return text;
 }
 
 }  // namespace kalimber

@@ -55,6 +55,10 @@ void StepProgress(Console& console, Progress& progress, const std::string& path)
 // times a second, only where the console shows progress.
 void DrawProgressLine(Console& console, Progress& progress, const std::string& line);
 
+// A line of bytes for DrawProgressLine: "cutting 1.2 of 4.0 GB, 850 MB/s,
+// 0:00:03 left", the rate and the time left once there is a rate.
+std::string BytesProgressLine(const char* verb, std::uint64_t done, std::uint64_t total, double seconds);
+
 // The line for done of total files with the path last, cut at its front
 // to fit within width columns; "reading 7: a.wav" where done is past total.
 std::string ProgressLine(const char* verb, std::uint64_t done, std::uint64_t total, const std::string& path,

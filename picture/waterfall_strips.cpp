@@ -33,22 +33,6 @@ std::string BytesText(std::uint64_t bytes) {
     return text;
 }
 
-// "drawing 1.2 of 4.0 GB, 850 MB/s, 0:00:03 left"
-std::string BytesLine(std::uint64_t done, std::uint64_t total, double seconds) {
-    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    char text[96];
-    if (rate > 0 && done < total) {
-        const auto left = static_cast<long long>(static_cast<double>(total - done) / rate);
-        std::snprintf(text, sizeof text, "drawing %.1f of %.1f GB, %.0f MB/s, %lld:%02lld:%02lld left",
-                      static_cast<double>(done) / 1e9, static_cast<double>(total) / 1e9, rate / 1e6, left / 3600,
-                      left / 60 % 60, left % 60);
-    } else {
-        std::snprintf(text, sizeof text, "drawing %.1f of %.1f GB", static_cast<double>(done) / 1e9,
-                      static_cast<double>(total) / 1e9);
-    }
-    return text;
-}
-
 double Decibels(float power) {
     return 10.0 * std::log10(static_cast<double>(power) + 1e-30);
 }
@@ -112,7 +96,7 @@ bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs
     while (!done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        DrawProgressLine(console, progress, BytesLine(read.load(), total, seconds));
+        DrawProgressLine(console, progress, BytesProgressLine("drawing", read.load(), total, seconds));
     }
     worker.join();
     HideProgress(console);
