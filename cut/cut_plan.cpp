@@ -20,25 +20,50 @@ std::int64_t EndOf(const CutForm& form, const CutSource& file) {
     return UnitTime(form, file.StartMs, file.Units);
 }
 
-// The first unit of a file that starts at or after ms (Units where none does).
-std::int64_t FirstUnitFrom(const CutForm& form, const CutSource& file, std::int64_t ms) {
-    std::int64_t low = 0;
-    std::int64_t high = file.Units;
-    while (low < high) {
-        const std::int64_t middle = low + (high - low) / 2;
-        if (UnitTime(form, file.StartMs, middle) < ms) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
+// floor(a * b / c) for a >= 0 and b, c > 0, without overflow where the
+// quotient fits (32-bit hosts have no 128-bit integer); saturates past it.
+std::int64_t MulDivFloor(std::int64_t a, std::int64_t b, std::int64_t c) {
+    const std::int64_t whole = a / c;
+    const std::int64_t rest = a % c;
+    if (whole > 0 && whole > (INT64_MAX / 2) / b) {
+        return INT64_MAX / 2;
     }
-    return low;
+    return whole * b + (rest * b) / c;  // rest * b < c * b: c is a block's ms, b a rate
+}
+
+// Units start at exact times, StartMs + unit * UnitFrames * 1000 / rate,
+// which are whole milliseconds only where a block lasts a whole number of
+// them: found here exactly, never by a time rounded to the ms.
+// The units of a file that start before ms.
+std::int64_t UnitsBefore(const CutForm& form, const CutSource& file, std::int64_t ms) {
+    if (ms <= file.StartMs) {
+        return 0;
+    }
+    const std::int64_t perUnit = form.UnitFrames * 1000;
+    const std::int64_t since = ms - file.StartMs;
+    const std::int64_t units = MulDivFloor(since, form.SampleRate, perUnit);
+    // since * rate = (since / perUnit * perUnit + since % perUnit) * rate.
+    const bool exact = (since % perUnit) * static_cast<std::int64_t>(form.SampleRate) % perUnit == 0;
+    return std::min(exact ? units : units + 1, file.Units);
+}
+
+// units * UnitFrames * 1000 / rate, rounded to the nearest millisecond: the
+// closest a header's StartTime comes to a unit's exact start.
+std::int64_t NearestMs(const CutForm& form, std::int64_t units) {
+    const std::int64_t perUnit = form.UnitFrames * 1000;
+    const std::int64_t rate = form.SampleRate;
+    const std::int64_t whole = MulDivFloor(units, perUnit, rate);
+    const std::int64_t rest = (units % rate) * perUnit % rate;
+    return whole + (2 * rest >= rate ? 1 : 0);
 }
 
 // The unit that holds ms: the last one that starts at or before it.
 std::int64_t UnitHolding(const CutForm& form, const CutSource& file, std::int64_t ms) {
-    const std::int64_t next = FirstUnitFrom(form, file, ms);
-    return next < file.Units && UnitTime(form, file.StartMs, next) == ms ? next : std::max<std::int64_t>(next - 1, 0);
+    if (ms <= file.StartMs || file.Units == 0) {
+        return 0;
+    }
+    const std::int64_t units = MulDivFloor(ms - file.StartMs, form.SampleRate, form.UnitFrames * 1000);
+    return std::min(units, file.Units - 1);
 }
 
 }  // namespace
@@ -51,7 +76,8 @@ std::int64_t UnitTime(const CutForm& form, std::int64_t startMs, std::int64_t un
 CutPlan PlanCut(const std::vector<CutSource>& chain, const CutForm& form, std::int64_t fromMs, std::int64_t toMs,
                 std::int64_t mostPartBytes) {
     CutPlan plan;
-    if (chain.empty() || form.SampleRate == 0 || form.UnitBytes <= 0 || form.UnitFrames <= 0) {
+    if (chain.empty() || form.SampleRate == 0 || form.UnitBytes <= 0 || form.UnitFrames <= 0 ||
+        form.UnitFrames > MostUnitFrames) {
         plan.Why = "the recordings hold no samples to cut";
         return plan;
     }
@@ -78,7 +104,7 @@ CutPlan PlanCut(const std::vector<CutSource>& chain, const CutForm& form, std::i
         }
     }
     const std::int64_t firstUnit = fromMs < chain[from].StartMs ? 0 : UnitHolding(form, chain[from], fromMs);
-    const std::int64_t endUnit = std::min(FirstUnitFrom(form, chain[to], toMs), chain[to].Units);
+    const std::int64_t endUnit = std::min(UnitsBefore(form, chain[to], toMs), chain[to].Units);
     // The pieces in order, each a run of whole units of one file.
     std::vector<Piece> pieces;
     std::vector<std::int64_t> units;
@@ -100,8 +126,12 @@ CutPlan PlanCut(const std::vector<CutSource>& chain, const CutForm& form, std::i
         plan.Why = "a block of " + std::to_string(form.UnitBytes) + " bytes does not fit in a file";
         return plan;
     }
+    // Times from the head file's StartTime and the units since its own first:
+    // each rounded to the nearest ms, so that the parts follow on.
     const CutSource& head = chain[pieces.front().Source];
-    plan.StartMs = UnitTime(form, head.StartMs, (pieces.front().Offset - CutHeaderBytes) / form.UnitBytes);
+    const std::int64_t headUnit = (pieces.front().Offset - CutHeaderBytes) / form.UnitBytes;
+    const auto timeAt = [&](std::int64_t units) { return head.StartMs + NearestMs(form, headUnit + units); };
+    plan.StartMs = timeAt(0);
     std::int64_t total = 0;
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         std::int64_t left = units[p];
@@ -109,7 +139,7 @@ CutPlan PlanCut(const std::vector<CutSource>& chain, const CutForm& form, std::i
         while (left > 0) {
             if (plan.Parts.empty() || plan.Parts.back().Units == perPart) {
                 Part part;
-                part.StartMs = UnitTime(form, plan.StartMs, total);
+                part.StartMs = timeAt(total);
                 plan.Parts.push_back(part);
             }
             Part& part = plan.Parts.back();
@@ -117,12 +147,21 @@ CutPlan PlanCut(const std::vector<CutSource>& chain, const CutForm& form, std::i
             part.Pieces.push_back(Piece{pieces[p].Source, offset, take * form.UnitBytes});
             part.Units += take;
             total += take;
-            part.StopMs = UnitTime(form, plan.StartMs, total);
+            part.StopMs = timeAt(total);
             offset += take * form.UnitBytes;
             left -= take;
         }
     }
     plan.StopMs = plan.Parts.back().StopMs;
+    // A range that begins or ends where nothing was recorded (a gap short
+    // enough to be cut through) is cut short: said, not kept quiet.
+    if (fromMs < chain[from].StartMs && from > 0) {
+        plan.Note = "the range starts in the gap before " + chain[from].Text + ": the cut starts at " + Shown(plan.StartMs);
+    }
+    if (toMs > EndOf(form, chain[to]) && to + 1 < chain.size()) {
+        plan.Note += (plan.Note.empty() ? "" : "; ") + std::string("the range ends in the gap after ") + chain[to].Text +
+                     ": the cut ends at " + Shown(plan.StopMs);
+    }
     plan.DataBytes = total * form.UnitBytes;
     return plan;
 }

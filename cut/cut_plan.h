@@ -11,6 +11,7 @@ namespace kalimber::cut {
 // A part's file stays below 4 GiB, so that its RIFF and data sizes hold.
 inline constexpr std::int64_t MostPartBytes = 0xFFFFFFFFLL;
 inline constexpr std::int64_t CutHeaderBytes = 316;
+inline constexpr std::int64_t MostUnitFrames = 1 << 16;  // the block modes give 3072 and 12288
 
 // What a chain's files share: their rate, and the unit a cut takes whole (a
 // block of the block mode, or one frame where the mode gives no duration).
@@ -47,10 +48,11 @@ struct Part {
 
 struct CutPlan {
     std::vector<Part> Parts;
-    std::int64_t StartMs = 0;  // the time of the first sample taken
+    std::int64_t StartMs = 0;  // the time of the first sample taken, to the nearest ms
     std::int64_t StopMs = 0;   // just after the last one
     std::int64_t DataBytes = 0;
     std::string Why;           // why there is no cut: the range, a gap, a form
+    std::string Note;          // where the range starts or ends in a gap the cut runs through
 };
 
 // Where unit `unit` of a file starting at startMs begins, by the family's

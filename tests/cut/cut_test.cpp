@@ -87,6 +87,51 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Rates whose blocks last a fraction of a ms (250 kHz: 12.288 ms, 2 MHz:
+// 1.536 ms) and whole ones: at every FROM the first block taken is the one
+// that holds FROM's sample, the last one starts before TO, and StartTime is
+// the first sample's time to the nearest ms.
+TEST(Cut, TakesTheBlockThatHoldsEachFromAtAnyRate) {
+    for (const std::int64_t rate : {250000, 2000000, 48000, 192000, 24576}) {
+        const CutForm form{static_cast<std::uint32_t>(rate), 3072, 3072 * 4};
+        const std::vector<CutSource> files{{"a.wav", 5000, 400, ""}};
+        const std::int64_t perUnit = 3072 * 1000;  // a block's exact length is perUnit / rate ms
+        int checked = 0;
+        for (std::int64_t from = 5000; from < 5200; from += 1) {
+            const std::int64_t to = from + 7;
+            const CutPlan plan = PlanCut(files, form, from, to);
+            ASSERT_EQ(plan.Why, "") << rate << " " << from;
+            const std::int64_t first = (plan.Parts[0].Pieces[0].Offset - 316) / form.UnitBytes;
+            const std::int64_t units = plan.Parts[0].Units;
+            // first * perUnit / rate <= from - 5000 < (first + 1) * perUnit / rate
+            EXPECT_LE(first * perUnit, (from - 5000) * rate) << rate << " " << from;
+            EXPECT_GT((first + 1) * perUnit, (from - 5000) * rate) << rate << " " << from;
+            // The last block starts before TO, the one after it does not.
+            EXPECT_LT((first + units - 1) * perUnit, (to - 5000) * rate) << rate << " " << from;
+            EXPECT_GE((first + units) * perUnit, (to - 5000) * rate) << rate << " " << from;
+            const double exact = 5000 + static_cast<double>(first * perUnit) / static_cast<double>(rate);
+            EXPECT_LE(std::fabs(static_cast<double>(plan.StartMs) - exact), 0.5) << rate << " " << from;
+            const double stop = 5000 + static_cast<double>((first + units) * perUnit) / static_cast<double>(rate);
+            EXPECT_LE(std::fabs(static_cast<double>(plan.StopMs) - stop), 0.5) << rate << " " << from;
+            ++checked;
+        }
+        EXPECT_EQ(checked, 200);
+    }
+}
+
+// A range that begins or ends in a gap the cut runs through says so.
+TEST(Cut, SaysWhereTheRangeStartsOrEndsInAGap) {
+    std::vector<CutSource> apart = Files(3);
+    apart[1].StartMs = 1200;  // 40 ms after a ends
+    apart[2].StartMs = 1360;
+    EXPECT_EQ(PlanCut(apart, kForm, 1100, 1180).Note,
+              "the range ends in the gap after a.wav: the cut ends at 1970-01-01 00:00:01.160");
+    EXPECT_EQ(PlanCut(apart, kForm, 1180, 1250).Note,
+              "the range starts in the gap before b.wav: the cut starts at 1970-01-01 00:00:01.200");
+    EXPECT_EQ(PlanCut(apart, kForm, 1100, 1250).Note, "");
+    EXPECT_EQ(PlanCut(apart, kForm, 1000, 1520).Note, "");
+}
+
 TEST(Cut, RefusesARangeOutsideTheSessionAGapOrNoSamples) {
     const std::string span = "the range reaches outside the session, which runs from 1970-01-01 00:00:01.000 to "
                              "1970-01-01 00:00:01.480";
@@ -194,6 +239,19 @@ TEST(Band, PlansTheLargestWholeFactorThatHoldsTheBandOrRefuses) {
          "the band 7000.000 kHz to 7102.000 kHz lies outside the recording's, which runs from 7004.000 kHz to 7196.000 kHz"},
         {192000, 7100000, 7190000, 7200000, 0, 0,
          "the band 7190.000 kHz to 7200.000 kHz lies outside the recording's, which runs from 7004.000 kHz to 7196.000 kHz"},
+        // At the recording's edge the other edge, next to it once mixed
+        // down, would pass: a quarter of the band's width must lie between.
+        {24576, 7100000, 7087712, 7090000, 0, 0,
+         "the band 7087.712 kHz to 7090.000 kHz lies too near the edge of the recording's, which runs from 7087.712 kHz "
+         "to 7112.288 kHz: the filter's edge needs 572 Hz (a quarter of the band's width) between the band and each edge"},
+        {192000, 7100000, 7186000, 7195000, 0, 0,
+         "the band 7186.000 kHz to 7195.000 kHz lies too near the edge of the recording's, which runs from 7004.000 kHz "
+         "to 7196.000 kHz: the filter's edge needs 2250 Hz (a quarter of the band's width) between the band and each edge"},
+        {192000, 7100000, 7186000, 7193750, 0, 16, ""},
+        {192000, 7100000, 7006000, 7014000, 0, 16, ""},
+        // A prime rate: only the whole rate holds a band, whose filter is
+        // quick for a wide band and refused for a narrow one.
+        {1000003, 7100000, 7080000, 7120000, 0, 1, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.low) + ".." + std::to_string(row.high) + " at " + std::to_string(row.asked));
