@@ -99,15 +99,7 @@ BandFilter StartBandFilter(const BandPlan& plan) {
     const double guard = plan.Width * GuardShare;         // the sharp filter's transition
     // A large factor in two: the second (sharp) stage at a low rate, the
     // first only keeping what would fold onto the band and its edge away.
-    std::uint32_t second = plan.Decimation;
-    if (plan.Decimation >= 16) {
-        for (std::uint32_t d = 4; d <= plan.Decimation / 2; ++d) {
-            if (plan.Decimation % d == 0) {
-                second = d;
-                break;
-            }
-        }
-    }
+    const std::uint32_t second = SecondFactor(plan.Decimation);
     const std::uint32_t first = plan.Decimation / second;
     if (first >= 2) {
         const double between = static_cast<double>(plan.InRate) / first;

@@ -42,6 +42,17 @@ BandPlan PlanBand(std::uint32_t inRate, std::uint32_t centreFreq, std::uint32_t 
                    std::to_string(static_cast<std::uint64_t>(inRate / (1.0 + GuardShare))) + " Hz)";
         return plan;
     }
+    // The filter's edge lies inside the recording on both sides: nearer its
+    // edge, the recording's other edge (next to it once mixed down, as
+    // sampled frequencies wrap around) would pass through it.
+    const double edge = plan.Width * GuardShare;
+    if (low - bottom < edge || top - high < edge) {
+        plan.Why = "the band " + Khz(low) + " to " + Khz(high) + " lies too near the edge of the recording's, which runs from " +
+                   Khz(bottom) + " to " + Khz(top) + ": the filter's edge needs " +
+                   std::to_string(static_cast<std::uint64_t>(std::ceil(edge))) +
+                   " Hz (a quarter of the band's width) between the band and each edge";
+        return plan;
+    }
     if (rate != 0) {
         if (rate > inRate || inRate % rate != 0 || rate < least) {
             plan.Why = "--rate " + std::to_string(rate) + " Hz is no whole part of the recording's " +
@@ -72,6 +83,17 @@ BandPlan PlanBand(std::uint32_t inRate, std::uint32_t centreFreq, std::uint32_t 
     if (TransitionShare(plan) * MostTaps < 8) {
         plan.Why = "the band of " + std::to_string(plan.Width) + " Hz is too narrow to be cut from " +
                    std::to_string(inRate) + " samples a second";
+        return plan;
+    }
+    // A filter's work for each sample read: where no whole factor of the
+    // rate comes near the band's (a rate with a large prime factor), one
+    // long filter would run for hours.
+    if (const double work = TapsPerSample(plan); work > MostTapsPerSample) {
+        plan.Why = "the band of " + std::to_string(plan.Width) + " Hz is too narrow to be cut from " +
+                   std::to_string(inRate) + " samples a second: the largest whole part of that rate that holds it is 1/" +
+                   std::to_string(plan.Decimation) + ", whose filter would take " +
+                   std::to_string(static_cast<std::uint64_t>(work)) + " products a sample (at most " +
+                   std::to_string(MostTapsPerSample) + "); a wider band is cut quickly";
     }
     return plan;
 }
@@ -82,6 +104,32 @@ double CutoffShare(const BandPlan& plan) {
 
 double TransitionShare(const BandPlan& plan) {
     return plan.Width * GuardShare / plan.InRate;
+}
+
+std::uint32_t SecondFactor(std::uint32_t decimation) {
+    if (decimation >= TwoStagesFrom) {
+        for (std::uint32_t d = 4; d <= decimation / 2; ++d) {
+            if (decimation % d == 0) {
+                return d;
+            }
+        }
+    }
+    return decimation;
+}
+
+double TapsPerSample(const BandPlan& plan) {
+    // Kaiser's estimate of a filter's length for its attenuation and edge (a
+    // share of its rate); a decimator works out one output in its factor.
+    const auto taps = [](double share) { return (StopbandDb - 7.95) / (14.36 * share) + 1; };
+    const double guard = plan.Width * GuardShare;
+    const std::uint32_t second = SecondFactor(plan.Decimation);
+    const std::uint32_t first = plan.Decimation / second;
+    if (first < 2) {
+        return taps(guard / plan.InRate) / plan.Decimation;
+    }
+    const double between = static_cast<double>(plan.InRate) / first;
+    const double kept = plan.Width / 2.0 + guard;
+    return taps((between - 2 * kept) / plan.InRate) / first + taps(guard / between) / plan.Decimation;
 }
 
 }  // namespace kalimber::cut

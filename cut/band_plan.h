@@ -12,6 +12,8 @@ namespace kalimber::cut {
 inline constexpr double GuardShare = 0.25;
 inline constexpr double StopbandDb = 70;  // designed for, so that 60 dB holds with room
 inline constexpr std::uint32_t MostTaps = 1u << 22;
+inline constexpr std::uint32_t MostTapsPerSample = 4096;  // a filter's products for each sample read
+inline constexpr std::uint32_t TwoStagesFrom = 16;        // a factor this large is cut in two stages
 
 struct BandPlan {
     std::uint32_t InRate = 0;
@@ -35,5 +37,12 @@ BandPlan PlanBand(std::uint32_t inRate, std::uint32_t centreFreq, std::uint32_t 
 // shares of the rate.
 double CutoffShare(const BandPlan& plan);
 double TransitionShare(const BandPlan& plan);
+
+// The second stage's factor where a factor is cut in two stages (the
+// smallest whole part of it from 4 up), else the factor itself: one stage.
+std::uint32_t SecondFactor(std::uint32_t decimation);
+
+// About how many products the filter takes for each sample read.
+double TapsPerSample(const BandPlan& plan);
 
 }  // namespace kalimber::cut

@@ -216,6 +216,20 @@ TEST(Cut, PartNamesAndHeaders) {
     EXPECT_FALSE(PartHeader(source, start, start + 1, 0xFFFFFFFFLL, ""));
 }
 
+TEST(Band, RefusesAFilterThatWouldRunForHours) {
+    // 10 Hz of 1000003 samples a second: 1.7 million products a sample.
+    const BandPlan prime = PlanBand(1000003, 7100000, 7100000, 7100010, 0);
+    EXPECT_EQ(prime.Why.rfind("the band of 10 Hz is too narrow to be cut from 1000003 samples a second: the largest "
+                              "whole part of that rate that holds it is 1/1, whose filter would take 17",
+                              0),
+              0u)
+        << prime.Why;
+    // The same band from 1 MHz is cut at 1/80000, in two quick stages.
+    EXPECT_EQ(PlanBand(1000000, 7100000, 7100000, 7100010, 0).Why, "");
+    EXPECT_LT(TapsPerSample(PlanBand(1000000, 7100000, 7100000, 7100010, 0)), 100);
+    EXPECT_LT(TapsPerSample(PlanBand(2000000, 1566000, 1560000, 1572000, 0)), 20);
+}
+
 TEST(Band, PlansTheLargestWholeFactorThatHoldsTheBandOrRefuses) {
     struct Row {
         std::uint32_t rate, centre, low, high, asked;
