@@ -56,8 +56,8 @@ std::string WriteTimeCut(const CommandLineOptions& options, Console& console, co
         for (const cut::Piece& piece : plan.Parts[p].Pieces) {
             CloseBefore(sources, piece.Source);
             SourceFile& source = sources[piece.Source];
-            const Recording& file = chosen.Files->Files[piece.Source];
-            if (source.Handle == -1 && !OpenSourceFile(file.Path, source, error)) {
+            const Recording& file = *chosen.Files[piece.Source];
+            if (source.Handle == -1 && !OpenSourceFile(file.Path, source, error, file.Identity, file.Size)) {
                 why = file.Text + ": " + error;
                 break;
             }

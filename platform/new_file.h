@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace kalimber {
 
@@ -49,7 +52,18 @@ bool NameNewFile(NewFile& file, std::int64_t size, bool replace, std::string& er
 // Gives up a file not yet named: nothing of it stays. Safe to call twice.
 void DropNewFile(NewFile& file);
 
-bool OpenSourceFile(const std::filesystem::path& path, SourceFile& source, std::string& error);
+// Opens a source read-only, as it was when its blocks were planned: the same
+// file (identity, where known), still holding at least bytes. A file renamed
+// over it, or one that shrank, is refused with the reason.
+// Why a source cannot be read as planned: size -1 for another file, else the
+// size it shrank to.
+inline std::string SourceChanged(std::int64_t size) {
+    return size < 0 ? "it is not the file that was read when the cut was planned (replaced since)"
+                    : "it shrank to " + std::to_string(size) + " bytes while the cut was made";
+}
+
+bool OpenSourceFile(const std::filesystem::path& path, SourceFile& source, std::string& error,
+                    const std::optional<FileIdentity>& identity = std::nullopt, std::int64_t bytes = 0);
 void CloseSourceFile(SourceFile& source);
 
 // The bytes that may still be written in the folder; false where the

@@ -71,8 +71,12 @@ bool CopyData(int out, std::int64_t offset, int in, std::int64_t from, std::int6
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
-            return Fail(error, got == 0 ? EIO : errno);  // the source shrank under the cut
+        if (got == 0) {
+            error = "it ended before the cut's last block: it shrank while the cut was made";
+            return false;
+        }
+        if (got < 0) {
+            return Fail(error, errno);
         }
         if (!WriteAllAt(out, buffer.data(), static_cast<std::size_t>(got), offset, error)) {
             return false;
@@ -147,8 +151,12 @@ bool ReadAllAt(int fd, std::int64_t offset, void* bytes, std::size_t length, std
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
-            return Fail(error, got == 0 ? EIO : errno);
+        if (got == 0) {
+            error = "it ended before the bytes asked for: it shrank while it was read";
+            return false;
+        }
+        if (got < 0) {
+            return Fail(error, errno);
         }
         at += got;
         length -= static_cast<std::size_t>(got);
@@ -178,7 +186,13 @@ bool CopyIntoNewFile(NewFile& file, std::int64_t offset, const SourceFile& sourc
 #if defined(SEEK_DATA) && defined(SEEK_HOLE)
         const off_t found = lseek(in, static_cast<off_t>(at), SEEK_DATA);
         if (found < 0 && errno == ENXIO) {
-            return true;  // a hole to the end
+            // A hole to the end of the file, or a file that ends before it.
+            struct stat status {};
+            if (fstat(in, &status) == 0 && status.st_size < end) {
+                error = SourceChanged(status.st_size);
+                return false;
+            }
+            return true;
         }
         if (found >= 0) {
             data = found;
@@ -243,10 +257,23 @@ void DropNewFile(NewFile& file) {
     }
 }
 
-bool OpenSourceFile(const std::filesystem::path& path, SourceFile& source, std::string& error) {
+bool OpenSourceFile(const std::filesystem::path& path, SourceFile& source, std::string& error,
+                    const std::optional<FileIdentity>& identity, std::int64_t bytes) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return Fail(error, errno);
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        const int why = errno;
+        close(fd);
+        return Fail(error, why);
+    }
+    const FileIdentity now{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    error = identity && now != *identity ? SourceChanged(-1) : status.st_size < bytes ? SourceChanged(status.st_size) : "";
+    if (!error.empty()) {
+        close(fd);
+        return false;
     }
     source.Handle = fd;
     return true;

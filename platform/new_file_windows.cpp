@@ -164,11 +164,27 @@ void DropNewFile(NewFile& file) {
     }
 }
 
-bool OpenSourceFile(const std::filesystem::path& path, SourceFile& source, std::string& error) {
+bool OpenSourceFile(const std::filesystem::path& path, SourceFile& source, std::string& error,
+                    const std::optional<FileIdentity>& identity, std::int64_t bytes) {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return Fail(error, GetLastError());
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file, &information) == 0) {
+        const DWORD why = GetLastError();
+        CloseHandle(file);
+        return Fail(error, why);
+    }
+    const FileIdentity now{information.dwVolumeSerialNumber,
+                           (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+    const std::int64_t size = static_cast<std::int64_t>((static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) |
+                                                        information.nFileSizeLow);
+    error = identity && now != *identity ? SourceChanged(-1) : size < bytes ? SourceChanged(size) : "";
+    if (!error.empty()) {
+        CloseHandle(file);
+        return false;
     }
     source.Handle = reinterpret_cast<std::intptr_t>(file);
     return true;
