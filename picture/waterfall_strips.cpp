@@ -199,7 +199,7 @@ bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs
     summary = "waterfall: " + std::to_string(files) + (files == 1 ? " file" : " files") + " drawn, " + hours +
               " hours, " + BytesText(read.load()) + " read, " + DecibelText(low) + " to " + DecibelText(high);
     if (nonFinite > 0) {
-        summary += "; " + std::to_string(nonFinite) + " samples not finite, left out";
+        summary += "; " + std::to_string(nonFinite) + " samples not finite or past 2^40, left out";
     }
     return true;
 }

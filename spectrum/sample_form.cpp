@@ -43,7 +43,7 @@ std::uint64_t DecodeAs(const std::uint8_t* bytes, std::size_t values, std::size_
     std::uint64_t nonFinite = 0;
     for (std::size_t i = 0; i < values; ++i) {
         const float v = Value(bytes + i * width, Kind);
-        if (Kind == Encoding::F32 && !std::isfinite(v)) {
+        if (Kind == Encoding::F32 && !(std::fabs(v) <= LargestFloatSample)) {  // NaN fails it too
             ++nonFinite;
             out[i] = 0.0f;
         } else {

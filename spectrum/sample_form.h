@@ -24,9 +24,15 @@ struct SampleForm {
 
 SampleForm FormOf(const FmtChunk& format);
 
+// A float sample past this is no signal a receiver wrote (full scale is
+// 1.0), and its square would overflow the spectrum's floats: it is left out
+// like one that is not finite.
+inline constexpr float LargestFloatSample = 1099511627776.0f;  // 2^40
+
 // Decodes frames into out, scaled to [-1, 1): I and Q interleaved for two
 // channels, one value a frame for one. A value that is not finite (NaN,
-// infinity) becomes 0, left out of the power; the count of them is returned.
+// infinity) or lies past +-LargestFloatSample becomes 0, left out of the
+// power; the count of them is returned.
 std::uint64_t DecodeFrames(const std::uint8_t* bytes, std::size_t frames, const SampleForm& form, float* out);
 
 }  // namespace kalimber::spectrum

@@ -223,7 +223,7 @@ std::vector<Case> WaterfallCases() {
              EXPECT_NE(exit.err.find("kalimber: d" + sep + "a.wav: not drawn: audio format 2"), std::string::npos) << exit.err;
              EXPECT_NE(exit.err.find("kalimber: d" + sep + "b.wav: not drawn: a block align of 0"), std::string::npos);
              EXPECT_NE(exit.err.find("2 files drawn"), std::string::npos);
-             EXPECT_NE(exit.err.find("4 samples not finite, left out"), std::string::npos);
+             EXPECT_NE(exit.err.find("4 samples not finite or past 2^40, left out"), std::string::npos);
              EXPECT_EQ(Rasters(exit.out).size(), 2u);
              EXPECT_NE(exit.out.find("Not drawn: 2 files"), std::string::npos);
          }},

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <filesystem>
 #include <string>
@@ -136,6 +138,38 @@ TEST_F(Spectrum, NonFiniteSamplesAreLeftOutAndCounted) {
     }
     for (const int row : BrightestRows(powers[0])) {
         EXPECT_LE(std::abs(row - 87), 1);
+    }
+}
+
+// Floats past 2^40 are no receiver's samples, and their squares would
+// overflow the spectrum's floats: left out like NaN, the rest kept.
+TEST(SampleForm, HugeFloatsAreLeftOutLikeOnesThatAreNotFinite) {
+    struct Row {
+        float value;
+        bool kept;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Row rows[] = {{0.5f, true},        {-1.0f, true},   {1e12f, true},  {-1e12f, true},   {1.1e12f, false},
+                        {3.4e38f, false},     {-3.4e38f, false}, {nan, false}, {inf, false},     {-inf, false},
+                        {1e-40f, true}};
+    std::vector<std::uint8_t> bytes;
+    for (const Row& row : rows) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &row.value, 4);
+        for (int b = 0; b < 4; ++b) {
+            bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * b)));
+        }
+    }
+    SampleForm form;
+    form.Kind = Encoding::F32;
+    form.Channels = 1;
+    form.FrameBytes = 4;
+    form.Rate = 48000;
+    std::vector<float> out(std::size(rows));
+    EXPECT_EQ(DecodeFrames(bytes.data(), out.size(), form, out.data()), 6u);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i], rows[i].kept ? rows[i].value : 0.0f) << i;
     }
 }
 
