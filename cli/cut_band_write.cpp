@@ -40,7 +40,7 @@ bool PutFloats(BandOut& band, const std::vector<std::complex<float>>& samples, s
         for (std::size_t i = 0; i < n; ++i) {
             const float parts[2] = {samples[at + i].real(), samples[at + i].imag()};
             for (int k = 0; k < 2; ++k) {
-                band.Peak = std::max(band.Peak, std::fabs(parts[k]));
+                band.Peak = std::max(band.Peak, std::isfinite(parts[k]) ? std::fabs(parts[k]) : 0.0f);
                 std::uint32_t bits = 0;
                 std::memcpy(&bits, &parts[k], 4);
                 for (int b = 0; b < 4; ++b) {
@@ -84,7 +84,8 @@ bool MakeShorts(NewFile& file, std::int64_t frames, double gain, std::string& er
             }
             float value = 0;
             std::memcpy(&value, &bits, 4);
-            const double scaled = std::nearbyint(static_cast<double>(value) * 32768.0 * gain);
+            const double product = static_cast<double>(value) * 32768.0 * gain;
+            const double scaled = std::isfinite(product) ? std::nearbyint(product) : 0.0;
             const auto sample = static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
             const auto raw = static_cast<std::uint16_t>(sample);
             out[i * 2] = static_cast<std::uint8_t>(raw & 0xFF);
@@ -106,7 +107,7 @@ std::string WriteBandCut(const CommandLineOptions& options, Console& console, co
     const std::vector<std::filesystem::path> paths = PathsOf(names);
     std::vector<NewFile> files(parts.size());
     std::vector<SourceFile> sources(chosen.Sources.size());
-    const spectrum::SampleForm form = spectrum::FormOf(chosen.Files->Files.front().Header.Fmt);
+    const spectrum::SampleForm form = spectrum::FormOf(chosen.Files.front()->Header.Fmt);
     BandOut band{files, parts, chosen.Form.UnitFrames, 0, 0, 0, 0, {}};
     for (const cut::Part& part : parts) {
         band.Left += part.Units * chosen.Form.UnitFrames;
@@ -135,8 +136,8 @@ std::string WriteBandCut(const CommandLineOptions& options, Console& console, co
             std::string error;
             CloseBefore(sources, piece.Source);
             SourceFile& source = sources[piece.Source];
-            const Recording& file = chosen.Files->Files[piece.Source];
-            if (source.Handle == -1 && !OpenSourceFile(file.Path, source, error)) {
+            const Recording& file = *chosen.Files[piece.Source];
+            if (source.Handle == -1 && !OpenSourceFile(file.Path, source, error, file.Identity, file.Size)) {
                 why = file.Text + ": " + error;
                 break;
             }

@@ -62,34 +62,52 @@ std::string BreakText(const ChainBreak& link) {
     return "a break" + between;
 }
 
-CutInput Describe(const Chain& chain, std::int64_t maxGapMs) {
-    CutInput input;
-    input.Files = &chain;
-    const Recording& first = chain.Files.front();
-    const int frames = FramesPerBlock(first.Header.Orva.Options1);
-    input.Form.SampleRate = first.Header.Fmt.SampleRate.Get();
-    input.Form.UnitFrames = frames > 0 ? frames : 1;
-    input.Form.UnitBytes = first.Header.Fmt.BlockAlign.Get() * input.Form.UnitFrames;
-    if (first.Header.Fmt.BlockAlign.Get() <= 0 || input.Form.SampleRate == 0) {
-        input.Why = first.Text + " states no block align or sample rate";
-        return input;
-    }
+// True where two files' samples are read alike: rate, channels, bits, format
+// tag, block align and block mode.
+bool SameForm(const RecordingHeader& a, const RecordingHeader& b) {
+    return a.Fmt.SampleRate.Get() == b.Fmt.SampleRate.Get() && a.Fmt.NumChannels.Get() == b.Fmt.NumChannels.Get() &&
+           a.Fmt.BitPerSample.Get() == b.Fmt.BitPerSample.Get() && a.Fmt.AudioFormat.Get() == b.Fmt.AudioFormat.Get() &&
+           a.Fmt.BlockAlign.Get() == b.Fmt.BlockAlign.Get() &&
+           FramesPerBlock(a.Orva.Options1) == FramesPerBlock(b.Orva.Options1);
+}
+
+// A chain as the stretches of one sample format it holds, each with its
+// whole units and times, and the break after each file that ends a join.
+std::vector<CutInput> Describe(const Chain& chain, std::size_t index, std::int64_t maxGapMs) {
+    std::vector<CutInput> inputs;
     const ChainSummary summary = CheckChain(chain, maxGapMs);
     for (std::size_t i = 0; i < chain.Files.size(); ++i) {
         const Recording& file = chain.Files[i];
+        if (inputs.empty() || !SameForm(inputs.back().Files.front()->Header, file.Header)) {
+            if (!inputs.empty()) {
+                const std::string& join = inputs.back().Sources.back().JoinBreak;
+                inputs.back().After = !join.empty() ? join
+                                                    : "the change of sample format between " +
+                                                          inputs.back().Sources.back().Text + " and " + file.Text;
+            }
+            CutInput input;
+            input.Chain = index;
+            const int frames = FramesPerBlock(file.Header.Orva.Options1);
+            input.Form.SampleRate = file.Header.Fmt.SampleRate.Get();
+            input.Form.UnitFrames = frames > 0 ? frames : 1;
+            input.Form.UnitBytes = file.Header.Fmt.BlockAlign.Get() * input.Form.UnitFrames;
+            if (file.Header.Fmt.BlockAlign.Get() <= 0 || input.Form.SampleRate == 0) {
+                input.Why = file.Text + " states no block align or sample rate";
+            }
+            inputs.push_back(input);
+        }
+        CutInput& input = inputs.back();
+        input.Files.push_back(&file);
         cut::CutSource source;
         source.Text = file.Text;
         const std::optional<Millis> start = StampInstant(file.Header.Auxi.StartTime);
-        if (!start) {
+        if (!start && input.Why.empty()) {
             input.Why = file.Text + ": its StartTime is no date and time";
-            return input;
         }
-        if (FramesPerBlock(file.Header.Orva.Options1) != frames || file.Header.Fmt.BlockAlign.Get() != first.Header.Fmt.BlockAlign.Get()) {
-            input.Why = file.Text + ": its block mode or block align differs from " + first.Text + "'s";
-            return input;
-        }
-        source.StartMs = start->time_since_epoch().count();
-        source.Units = file.Size > cut::CutHeaderBytes ? (file.Size - cut::CutHeaderBytes) / input.Form.UnitBytes : 0;
+        source.StartMs = start ? start->time_since_epoch().count() : 0;
+        source.Units = input.Form.UnitBytes > 0 && file.Size > cut::CutHeaderBytes
+                           ? (file.Size - cut::CutHeaderBytes) / input.Form.UnitBytes
+                           : 0;
         for (const ChainBreak& link : summary.Breaks) {
             if (source.JoinBreak.empty() && i + 1 < chain.Files.size() && link.From == file.Text &&
                 link.To == chain.Files[i + 1].Text) {
@@ -98,7 +116,7 @@ CutInput Describe(const Chain& chain, std::int64_t maxGapMs) {
         }
         input.Sources.push_back(source);
     }
-    return input;
+    return inputs;
 }
 
 // What the run read: every chain, and the identity of every file taken in.
@@ -205,9 +223,11 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
     bool inTime = false;  // a chain meets the range, whether or not it holds the band
     std::int64_t first = INT64_MAX;
     std::int64_t last = INT64_MIN;
-    for (const Chain& chain : session.Chains) {
-        CutInput input = Describe(chain, options.MaxGapMs);
+    std::vector<std::string> unreadable;  // why a stretch of a chain cannot be cut
+    for (std::size_t c = 0; c < session.Chains.size(); ++c) {
+      for (CutInput& input : Describe(session.Chains[c], c, options.MaxGapMs)) {
         if (!input.Why.empty() || input.Sources.empty()) {
+            unreadable.push_back(input.Why);
             continue;
         }
         const std::int64_t start = input.Sources.front().StartMs;
@@ -216,7 +236,7 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
         first = std::min(first, start);
         last = std::max(last, stop);
         // With --band, only the chains whose band holds it.
-        const RecordingHeader& head = chain.Files.front().Header;
+        const RecordingHeader& head = input.Files.front()->Header;
         const double centre = head.Auxi.CenterFreq.Get();
         const bool holdsBand = !wanted.Band || (wanted.Low >= centre - input.Form.SampleRate / 2.0 &&
                                                 wanted.High <= centre + input.Form.SampleRate / 2.0);
@@ -224,6 +244,7 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
         if (start < wanted.ToMs && stop > wanted.FromMs && holdsBand) {
             inputs.push_back(std::move(input));
         }
+      }
     }
     if (session.Chains.empty()) {
         return refuse("the PATHs hold no recording to cut from");
@@ -234,15 +255,23 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
                       wanted.High / 1000.0);
         return refuse(text);
     }
+    if (inputs.empty() && first > last && !unreadable.empty()) {
+        return refuse(unreadable.front());
+    }
     if (inputs.empty()) {
         return refuse(first > last ? "no chain of the PATHs can be cut"
                                    : "the range lies outside the session, which runs from " + TimeAt(first) + " to " +
                                          TimeAt(last));
     }
+    // Two stretches of one chain: the range spans the change of format between them.
+    if (inputs.size() > 1 && std::all_of(inputs.begin(), inputs.end(),
+                                         [&](const CutInput& input) { return input.Chain == inputs[0].Chain; })) {
+        return refuse("the range spans " + inputs[0].After);
+    }
     if (inputs.size() > 1) {
         std::string names;
         for (const CutInput& input : inputs) {
-            const Recording& head = input.Files->Files.front();
+            const Recording& head = *input.Files.front();
             char tuning[32];
             std::snprintf(tuning, sizeof tuning, " (%.3f kHz)", head.Header.Auxi.CenterFreq.Get() / 1000.0);
             names += (names.empty() ? "" : ", ") + head.Text + tuning;
@@ -255,9 +284,12 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
     if (!plan.Why.empty()) {
         return refuse(plan.Why);
     }
+    if (!plan.Note.empty() && !options.Quiet) {
+        TellLine(console, EscapeControls(plan.Note));
+    }
     for (const cut::Part& part : plan.Parts) {
         for (const cut::Piece& piece : part.Pieces) {
-            const Recording& file = chosen.Files->Files[piece.Source];
+            const Recording& file = *chosen.Files[piece.Source];
             if (file.Check != RecordingCheck::Ok) {
                 return refuse(file.Text + " is not a supported recording (" + CheckName(file.Check) + ")");
             }
@@ -265,7 +297,7 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
     }
     // What the new files hold: the plan's own blocks, or the band's
     // frames at its rate in whole blocks of the same block mode.
-    const RecordingHeader& firstHeader = chosen.Files->Files[plan.Parts.front().Pieces.front().Source].Header;
+    const RecordingHeader& firstHeader = chosen.Files[plan.Parts.front().Pieces.front().Source]->Header;
     std::vector<cut::Part> parts = plan.Parts;
     std::int64_t unitBytes = chosen.Form.UnitBytes;
     cut::BandPlan bandPlan;
@@ -356,18 +388,23 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
     double gain = 1;
     const std::string why = wanted.Band ? WriteBandCut(options, console, chosen, plan, bandPlan, parts, headers, paths, gain)
                                         : WriteTimeCut(options, console, chosen, plan, headers, paths);
-    if (const int signal = InterruptSignal(); signal != 0) {
+    // An interrupt that comes once every part is named (while the last is
+    // synced) stops nothing: the cut is whole, and is kept and reported.
+    if (const int signal = InterruptSignal(); signal != 0 && !why.empty()) {
         TellError(console, "interrupted; nothing is written");
         return 128 + signal;
     }
     if (!why.empty()) {
         return refuse(why);
     }
+    if (InterruptSignal() != 0) {
+        TellLine(console, "interrupted once the cut was whole: " + EscapeControls(wanted.Out) + " is kept");
+    }
     if (!options.Quiet) {
         for (std::size_t p = 0; p < parts.size(); ++p) {
             Print("%s\n", Summary(paths[p], parts[p], headers[p], sizeOf(p)).c_str());
         }
-        if (gain < 1) {
+        if (gain < 1 && !wanted.Float) {
             char text[96];
             std::snprintf(text, sizeof text, "scaled down by %.1f dB, so that no sample clips", -20 * std::log10(gain));
             TellLine(console, EscapeControls(wanted.Out) + ": " + text);

@@ -19,11 +19,16 @@ namespace kalimber {
 
 // One chain as a cut sees it: its files, their plan's view and their form,
 // or why it cannot be cut.
+// One stretch of a chain in one sample format: a chain whose format changes
+// is cut one stretch at a time. Why says why it cannot be cut at all; After
+// names the change that ends it, where one does.
 struct CutInput {
-    const Chain* Files = nullptr;
+    std::vector<const Recording*> Files;
     std::vector<cut::CutSource> Sources;
     cut::CutForm Form;
     std::string Why;
+    std::size_t Chain = 0;
+    std::string After;
 };
 
 // Each name as a path of the system.

@@ -137,7 +137,10 @@ int ReadCutRange(const std::string& text, CutOptions& cut) {
     }
     cut.FromMs = fromAt->time_since_epoch().count();
     cut.ToMs = toAt->time_since_epoch().count();
-    if (cut.ToMs <= cut.FromMs) {
+    if (cut.ToMs == cut.FromMs) {
+        return TellUsageError("--cut: '" + text + "' holds no time: FROM and TO are the same");
+    }
+    if (cut.ToMs < cut.FromMs) {
         return TellUsageError("--cut: '" + text + "' ends before it starts");
     }
     return -1;

@@ -141,6 +141,31 @@ Bytes Tones(const std::vector<std::pair<double, double>>& tones, bool square = f
     return sample::MakeRecording(header, data);
 }
 
+// A chain whose sample format changes with the same block align: a.wav one
+// second of 16-bit mono silence, then b.wav one second of 8-bit I/Q with a
+// tone of a quarter of full scale at 7097 kHz.
+std::vector<File> FormatChange() {
+    using std::chrono::milliseconds;
+    RecordingHeader a = sample::MakeSessionPart(sample::SampleStart(), "b.wav");
+    sample::SetTime(a.Auxi.StopTime, sample::SampleStart() + milliseconds{1000});
+    a.Fmt.NumChannels.Set(1);
+    a.Fmt.BlockAlign.Set(2);
+    a.Fmt.ByteRate.Set(192000 * 2);
+    RecordingHeader b = sample::MakeSessionPart(sample::SampleStart() + milliseconds{1000}, "");
+    sample::SetTime(b.Auxi.StopTime, sample::SampleStart() + milliseconds{2000});
+    b.Fmt.BitPerSample.Set(8);
+    b.Fmt.BlockAlign.Set(2);
+    b.Fmt.ByteRate.Set(192000 * 2);
+    std::vector<std::uint8_t> tone(192000 * 2);
+    for (std::uint32_t n = 0; n < 192000; ++n) {
+        const std::complex<double> x = std::polar(0.25, std::fmod(2 * std::numbers::pi * -3000.0 * n / 192000.0, 2 * std::numbers::pi));
+        tone[2 * n] = static_cast<std::uint8_t>(std::lround(128 + 127 * x.real()));
+        tone[2 * n + 1] = static_cast<std::uint8_t>(std::lround(128 + 127 * x.imag()));
+    }
+    return {{"d/a.wav", sample::MakeRecording(a, std::vector<std::uint8_t>(192000 * 2, 0)), {}},
+            {"d/b.wav", sample::MakeRecording(b, tone), {}}};
+}
+
 // The level in dB of full scale at hertz from the new centre, from a
 // Hann-windowed DFT of 4096 frames of d/out.wav (16-bit or float I/Q).
 double LevelAt(const Bytes& out, double hertz, double rate, bool floats) {
@@ -218,6 +243,14 @@ std::vector<Case> CutCases() {
     slow.signalAfterMs = 1750;  // three opens to read the chain, then the cut's first
     Limits killed = slow;
     killed.signal = SIGKILL;
+    Limits syncing;  // each fsync takes 1.5 s: Ctrl-C comes while OUT is synced
+    syncing.preload = kFsyncFails;
+    syncing.slowSyncMs = "1500";
+    syncing.signal = SIGINT;
+    syncing.signalAfterMs = 700;
+    std::vector<File> shortGap = ThreeParts();  // b starts 45 ms after a ends: cut through
+    shortGap[1].bytes = Distinct(205, "c.wav", 2);
+    shortGap[2].bytes = Distinct(365, "", 3);
     const Case rows[] = {
         {"inside one file on block boundaries", Where::Everywhere, ThreeParts(),
          {"--cut", Range("09.077", "09.125"), "-o", "d/out.wav", "d/a.wav"}, 0,
@@ -278,6 +311,11 @@ std::vector<Case> CutCases() {
         {"Ctrl-C mid-cut leaves no OUT and no temporary file", Where::Direct, ThreeParts(),
          {"--cut", Range("09.050", "09.300"), "-o", "d/out.wav", "d/a.wav"}, 130, "",
          "kalimber: interrupted; nothing is written\n", slow, NothingWritten()},
+        {"Ctrl-C while the whole cut is synced keeps it and says so", Where::Direct, ThreeParts(),
+         {"--cut", Range("09.077", "09.125"), "-o", "d/out.wav", "d/a.wav"}, 0,
+         "d/out.wav: 2021-04-17 14:03:09.077 +0:00:00.048, 7100.000 kHz, 150 kHz wide, 0.0 MB\n",
+         "interrupted once the cut was whole: d/out.wav is kept\n", syncing,
+         Holds({{"a.wav", 2, 3}}, "03:09.077", "03:09.125")},
         {"SIGKILL mid-cut leaves no OUT and no temporary file", Where::Direct, ThreeParts(),
          {"--cut", Range("09.050", "09.300"), "-o", "d/out.wav", "d/a.wav"}, -1, "", "", killed,
          NothingWritten()},
@@ -327,6 +365,31 @@ std::vector<Case> CutCases() {
              EXPECT_GE(most, 32000);
              EXPECT_LE(most, 32767);
          }},
+        {"a band of the second stretch of a chain whose format changes is read in its own format", Where::Everywhere,
+         FormatChange(),
+         {"-q", "--cut", Range("10.045", "11.037"), "--band", "7090k:7102k", "-o", "d/out.wav", "d/a.wav"}, 0, "", "",
+         {}, BandHolds({{1000, true}, {-7000, false}}, false)},
+        {"a range across a change of format is refused, naming it", Where::Everywhere, FormatChange(),
+         {"--cut", Range("09.545", "10.545"), "-o", "d/out.wav", "d/a.wav"}, 1, "",
+         "kalimber: the range spans the change of CnkNumChan from 1 to 2 between d/a.wav and d" + sep +
+             "b.wav; nothing is written\n",
+         {}, NothingWritten({"a.wav", "b.wav"})},
+        {"a band at the edge of the recording is refused, naming the recording's band", Where::Everywhere,
+         {{"d/a.wav", Tones({}), {}}},
+         {"--cut", Range("09.045", "10.037"), "--band", "7004k:7010k", "-o", "d/out.wav", "d/a.wav"}, 1, "",
+         "kalimber: the band 7004.000 kHz to 7010.000 kHz lies too near the edge of the recording's, which runs from "
+         "7004.000 kHz to 7196.000 kHz: the filter's edge needs 1500 Hz (a quarter of the band's width) between the "
+         "band and each edge; nothing is written\n",
+         {}, NothingWritten({"a.wav"})},
+        {"FROM and TO the same", Where::LinuxOnly, ThreeParts(),
+         {"--cut", Range("09.100", "09.100"), "-o", "d/out.wav", "d/a.wav"}, 2, "",
+         "kalimber: --cut: '" + Range("09.100", "09.100") + "' holds no time: FROM and TO are the same\n" +
+             kit.usageHint},
+        {"a range that ends in a gap the cut runs through says where the cut ends", Where::Everywhere, shortGap,
+         {"--cut", Range("09.125", "09.230"), "-o", "d/out.wav", "d/a.wav"}, 0,
+         "d/out.wav: 2021-04-17 14:03:09.125 +0:00:00.080, 7100.000 kHz, 150 kHz wide, 0.1 MB\n",
+         "the range ends in the gap after d/a.wav: the cut ends at 2021-04-17 14:03:09.205\n", {},
+         Holds({{"a.wav", 5, 5}}, "03:09.125", "03:09.205")},
         {"a band outside the recording's is refused", Where::Everywhere, ThreeParts(),
          {"--cut", Range("09.050", "09.300"), "--band", "7000k:7010k", "-o", "d/out.wav", "d/a.wav"}, 1, "",
          "kalimber: no recording of the range holds the band 7000.000 to 7010.000 kHz; nothing is written\n", {},

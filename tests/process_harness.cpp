@@ -189,6 +189,9 @@ Exit RunToExit(const std::string& folder, const std::vector<std::string>& argume
             setenv("LD_PRELOAD", limits.preload.c_str(), 1);
             setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
             setenv("KALIMBER_FSYNC_FAILS_AT", limits.failAt.c_str(), 1);
+            if (!limits.slowSyncMs.empty()) {
+                setenv("KALIMBER_FSYNC_SLOW_MS", limits.slowSyncMs.c_str(), 1);
+            }
         }
         if (chdir(folder.c_str()) != 0) {
             _exit(126);
@@ -275,7 +278,7 @@ TEST_P(CommandLineRow, ReportsOrPatchesAndExits) {
     const bool windows = EndsWith(kExe, ".exe");
     const bool launched = !EnvOr("KALIMBER_LAUNCHER", "").empty();
     if ((c.where == Where::WindowsOnly && !windows) || (c.where == Where::LinuxOnly && windows) ||
-        (c.where == Where::Direct && (windows || launched)) || (!c.limits.failAt.empty() && kFsyncFails.empty()) ||
+        (c.where == Where::Direct && (windows || launched)) || ((!c.limits.failAt.empty() || !c.limits.slowSyncMs.empty()) && kFsyncFails.empty()) ||
         (!c.limits.slowOpenMs.empty() && kSlowOpen.empty())) {
         GTEST_SKIP() << "not for this build";
     }

@@ -69,6 +69,7 @@ struct Limits {
     rlim_t openFiles = RLIM_INFINITY;  // RLIMIT_NOFILE
     std::string preload;              // a library in LD_PRELOAD
     std::string failAt;               // which fsync of the preloaded library fails
+    std::string slowSyncMs;           // or, where set, how long each of its fsyncs takes (none fails)
     std::string slowOpenMs;           // with kSlowOpen preloaded: how long each .wav takes to open
     Output output = Output::Pipe;
     bool errorsOnTerminal = false;  // standard error a pseudo-terminal, not a pipe
