@@ -83,6 +83,53 @@ bool Utf8ToUtf16(std::string_view bytes, std::u16string& text) {
     return true;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at bytes[at], with its code
+// point; 0 where none starts there (a stray or missing continuation byte, an
+// overlong form, a surrogate, a code point past U+10FFFF).
+std::size_t Utf8At(std::string_view bytes, std::size_t at, char32_t& point) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    std::size_t length = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        point = lead;
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, point = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, point = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, point = lead & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() - at < length) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(bytes[at + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        point = (point << 6) | (next & 0x3F);
+    }
+    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+// Controls, and the marks that turn or break a line as a terminal shows it.
+bool ControlsTheTerminal(char32_t point) {
+    return point < 0x20 || (point >= 0x7F && point <= 0x9F) || point == 0x061C || point == 0x200E ||
+           point == 0x200F || point == 0x2028 || point == 0x2029 || (point >= 0x202A && point <= 0x202E) ||
+           (point >= 0x2066 && point <= 0x2069);
+}
+
+}  // namespace
+
 std::string EscapeControls(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string shown;
@@ -92,18 +139,22 @@ std::string EscapeControls(std::string_view bytes) {
         shown += kHex[b >> 4];
         shown += kHex[b & 0xF];
     };
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const bool c1 = b == 0xC2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(bytes[i + 1]) <= 0x9F;
-        if (c1) {
-            escape(b);
-            escape(static_cast<unsigned char>(bytes[++i]));
-        } else if (b < 0x20 || b == 0x7F) {
-            escape(b);
-        } else {
-            shown += bytes[i];
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t point = 0;
+        const std::size_t length = Utf8At(bytes, i, point);
+        if (length == 0) {
+            escape(static_cast<unsigned char>(bytes[i]));  // no UTF-8: the byte alone
+            ++i;
+            continue;
         }
+        for (std::size_t k = 0; k < length; ++k) {
+            if (ControlsTheTerminal(point)) {
+                escape(static_cast<unsigned char>(bytes[i + k]));
+            } else {
+                shown += bytes[i + k];
+            }
+        }
+        i += length;
     }
     return shown;
 }

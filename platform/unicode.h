@@ -22,10 +22,13 @@ bool IsAscii(std::string_view bytes);
 // beyond U+10FFFF) into UTF-16. Returns false where the bytes are not UTF-8.
 bool Utf8ToUtf16(std::string_view bytes, std::u16string& text);
 
-// The bytes with each control shown as \xHH (upper-case hex): 0x00 to 0x1F,
-// 0x7F, and both bytes of a UTF-8 C1 control (C2 80 to C2 9F). Every other
-// byte stays, so a name or a header field can neither start a line of its
-// own nor reach a terminal as a control sequence.
+// The bytes as a terminal may show them: each byte of a control (C0, DEL,
+// C1), of a mark that turns text right to left or breaks a line (U+061C,
+// U+200E, U+200F, U+2028, U+2029, U+202A to U+202E, U+2066 to U+2069), and
+// of what is not UTF-8 (a lone 0x9B, Latin-1) shown as \xHH (upper-case
+// hex). Every other character stays, so a name or a header field can neither
+// start a line of its own, turn the line around, nor reach a terminal as a
+// control sequence.
 std::string EscapeControls(std::string_view bytes);
 
 }  // namespace kalimber

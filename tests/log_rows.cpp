@@ -63,7 +63,7 @@ std::vector<Case> LogCases() {
              EXPECT_TRUE(ReadFileBytes("a\xFF.wav") == sample);
              const Exit redo = RunToExit(".", {"--undo", "b.log"});
              EXPECT_EQ(redo.status, 0) << redo.err;
-             EXPECT_EQ(redo.out, "a\xFF.wav: CenterFreq 7100000 -> 7050000\n");
+             EXPECT_EQ(redo.out, "a\\xFF.wav: CenterFreq 7100000 -> 7050000\n");  // shown escaped: no UTF-8
              EXPECT_TRUE(ReadFileBytes("a\xFF.wav") == newCf);
          }},
         // 3. A line whose text names one file and whose bytes another.
