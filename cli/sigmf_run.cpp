@@ -57,10 +57,11 @@ void Refuse(SigmfPass& pass, const std::string& text, const std::string& why) {
     ++pass.Tally.Refused;
 }
 
-// Puts one file; true when it now holds (or in a dry run would hold) text.
+// Puts one file; true when it now holds (or in a dry run would hold) text,
+// with what others wrote there kept: held is told those bytes.
 // Two recordings of one base name (a.wav and a.WAV) would share a
 // .sigmf-meta: the second is refused, the first's file stands.
-bool Put(SigmfPass& pass, const Beside& file, const std::string& text) {
+bool Put(SigmfPass& pass, const Beside& file, const std::string& text, std::string* held = nullptr) {
     if (!pass.Put.insert(PathText(file.Path.lexically_normal())).second) {
         ClearForOutput(pass.Out);
         TellError(pass.Out, file.Text + ": not written: another recording of this run has the name " + file.Stem);
@@ -68,6 +69,9 @@ bool Put(SigmfPass& pass, const Beside& file, const std::string& text) {
         return false;
     }
     const sigmf::PutOutcome outcome = sigmf::PutOwnFile(file.Path, text, pass.Options.DryRun);
+    if (held != nullptr) {
+        *held = outcome.Text;
+    }
     ClearForOutput(pass.Out);
     const std::string line = file.Text + ": " + sigmf::OutcomeText(outcome);
     switch (outcome.Result) {
@@ -105,8 +109,20 @@ void DescribeChain(SigmfPass& pass, const Chain& chain) {
             missing = file.Text;
         }
     }
-    const bool collection = collected && missing.empty();
+    // A collection is named only where every file of the chain can hold
+    // metadata that names it: each file's place is looked at first.
+    bool collection = collected && missing.empty();
+    std::string blocked;  // a file whose .sigmf-meta cannot be put
+    for (std::size_t i = 0; i < chain.Files.size() && collection; ++i) {
+        const sigmf::PutResult look =
+            sigmf::PutOwnFile(BesideOf(chain.Files[i], sigmf::MetaExtension).Path, metas[i].Text, true).Result;
+        if (look == sigmf::PutResult::Foreign || look == sigmf::PutResult::Failed) {
+            collection = false;
+            blocked = chain.Files[i].Text;
+        }
+    }
     std::vector<sigmf::Stream> streams;
+    std::vector<std::size_t> put;  // the files put, in case the collection must be taken back out of them
     bool allPut = true;
     for (std::size_t i = 0; i < chain.Files.size() && InterruptSignal() == 0; ++i) {
         const Recording& file = chain.Files[i];
@@ -119,15 +135,30 @@ void DescribeChain(SigmfPass& pass, const Chain& chain) {
             meta = sigmf::MetaText(file, PathText(file.Path.filename()), "");  // no collection to name
         }
         const Beside beside = BesideOf(file, sigmf::MetaExtension);
-        allPut = Put(pass, beside, meta.Text) && allPut;
-        streams.push_back(sigmf::Stream{beside.Stem, meta.Text});
+        std::string held;
+        const bool done = Put(pass, beside, meta.Text, &held);
+        allPut = done && allPut;
+        if (done) {
+            put.push_back(i);
+        }
+        streams.push_back(sigmf::Stream{beside.Stem, held});
+    }
+    // A file that could not be put after all (it changed since the look):
+    // the others name no collection that is not written.
+    if (collection && (!allPut || InterruptSignal() != 0) && !pass.Options.DryRun) {
+        for (const std::size_t i : put) {
+            const Recording& file = chain.Files[i];
+            sigmf::PutOwnFile(BesideOf(file, sigmf::MetaExtension).Path,
+                              sigmf::MetaText(file, PathText(file.Path.filename()), "").Text, false);
+        }
     }
     if (!collected || InterruptSignal() != 0) {
         return;
     }
     std::string why;
     if (!collection) {
-        why = missing + " of its chain has no SigMF file";
+        why = !blocked.empty() ? blocked + " of its chain cannot take its .sigmf-meta"
+                               : missing + " of its chain has no SigMF file";
     } else if (!allPut) {
         why = "its chain's .sigmf-meta files are not all in place";
     }

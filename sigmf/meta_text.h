@@ -28,6 +28,13 @@ MetaFile MetaText(const Recording& recording, const std::string& dataset, const 
 // that RFC 3339 can write (month 13, a year past 9999).
 std::string Rfc3339(const TimeStamp& time);
 
+// ours, the text this tool gives a file, with everything of there (a file
+// this tool wrote before) that it did not write kept: keys of other
+// programs and of users in each object, their extensions, their annotations
+// and captures. This tool's own keys take ours's values, and its keys that
+// ours no longer holds go. Where there is no JSON object, ours alone.
+std::string KeepTheirs(const std::string& ours, const std::string& there);
+
 // True for metadata that this tool wrote: a .sigmf-meta whose recorder is
 // this tool, or a .sigmf-collection that declares this tool's extension.
 bool WrittenByUs(const std::string& text);

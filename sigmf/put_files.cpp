@@ -15,42 +15,48 @@ namespace {
 constexpr std::size_t kLargestOwnFile = 1 << 20;
 
 PutOutcome Failure(PutResult result, std::string why) {
-    return PutOutcome{result, std::move(why)};
+    return PutOutcome{result, std::move(why), ""};
 }
 
 }  // namespace
 
 PutOutcome PutOwnFile(const std::filesystem::path& path, const std::string& text, bool dryRun) {
-    std::string there;
-    std::string error;
-    if (!ReadSmallFile(path, kLargestOwnFile, there, error)) {
-        if (errno != ENOENT) {
-            return Failure(PutResult::Foreign, error);
+    // Twice at most: a file that appears as this one is written (another run
+    // of this tool on the same session) is looked at as one that was there.
+    for (int look = 0; look < 2; ++look) {
+        std::string there;
+        std::string error;
+        if (!ReadSmallFile(path, kLargestOwnFile, there, error)) {
+            if (errno != ENOENT) {
+                return Failure(PutResult::Foreign, error);
+            }
+            if (dryRun) {
+                return PutOutcome{PutResult::WouldWrite, "", text};
+            }
+            if (PutWholeFile(path, text, false)) {
+                return PutOutcome{PutResult::Written, "", text};
+            }
+            if (errno == EEXIST) {
+                continue;
+            }
+            return Failure(PutResult::Failed, std::strerror(errno));
+        }
+        if (!WrittenByUs(there)) {
+            return Failure(PutResult::Foreign, "it was not written by kalimber");
+        }
+        const std::string kept = KeepTheirs(text, there);
+        if (there == kept) {
+            return PutOutcome{PutResult::Unchanged, "", kept};
         }
         if (dryRun) {
-            return PutOutcome{PutResult::WouldWrite, ""};
+            return PutOutcome{PutResult::WouldReplace, "", kept};
         }
-        if (PutWholeFile(path, text, false)) {
-            return PutOutcome{PutResult::Written, ""};
-        }
-        if (errno == EEXIST) {
-            return Failure(PutResult::Foreign, "a file appeared there as it was written");
+        if (PutWholeFile(path, kept, true)) {
+            return PutOutcome{PutResult::Replaced, "", kept};
         }
         return Failure(PutResult::Failed, std::strerror(errno));
     }
-    if (there == text) {
-        return PutOutcome{PutResult::Unchanged, ""};
-    }
-    if (!WrittenByUs(there)) {
-        return Failure(PutResult::Foreign, "it was not written by kalimber");
-    }
-    if (dryRun) {
-        return PutOutcome{PutResult::WouldReplace, ""};
-    }
-    if (PutWholeFile(path, text, true)) {
-        return PutOutcome{PutResult::Replaced, ""};
-    }
-    return Failure(PutResult::Failed, std::strerror(errno));
+    return Failure(PutResult::Foreign, "a file appeared there as it was written");
 }
 
 std::string OutcomeText(const PutOutcome& outcome) {

@@ -12,13 +12,15 @@ enum class PutResult { Written, Replaced, Unchanged, WouldWrite, WouldReplace, F
 struct PutOutcome {
     PutResult Result = PutResult::Failed;
     std::string Error;  // of Foreign and Failed: why
+    std::string Text;   // what the file holds now (or would): text with what others wrote there kept
 };
 
-// Puts text at path: where nothing is there, a new file (never one that
-// appears meanwhile); where a file of this tool is there, the new text in
-// its place at once; where the same bytes are there, nothing. A file of
-// another program, or anything that is not a regular file, is left alone.
-// A dry run looks and writes nothing.
+// Puts text at path: where nothing is there, a new file; where a file of
+// this tool is there (one that appeared meanwhile too, as another run
+// writes it), the new text in its place at once, with every key, extension,
+// capture and annotation of others in it kept; where those bytes are there
+// already, nothing. A file of another program, or anything that is not a
+// regular file, is left alone. A dry run looks and writes nothing.
 PutOutcome PutOwnFile(const std::filesystem::path& path, const std::string& text, bool dryRun);
 
 // How an outcome reads after the file's name: "written", "would be replaced",

@@ -1,6 +1,7 @@
 // Rows of --sigmf as a user runs it: a chain's files and collection, forks and
 // loops kept out, forms without a type, foreign files, repeats and failures.
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -106,11 +107,15 @@ std::vector<Case> SigmfCases() {
         {"a file another program wrote is never replaced, and the chain gets no collection", Where::Everywhere,
          foreign, {"-q", "--sigmf", "d"}, 1, "",
          "kalimber: " + d + "c.sigmf-meta: not replaced: it was not written by kalimber\n"
-         "kalimber: " + d + "a.sigmf-collection: not written: its chain's .sigmf-meta files are not all in place\n",
+         "kalimber: " + d + "a.sigmf-collection: not written: " + d + "c.wav of its chain cannot take its .sigmf-meta\n",
          {},
          [theirs](const Exit&) {
              EXPECT_EQ(Text("d/c.sigmf-meta"), theirs);
              EXPECT_FALSE(fs::exists("d/a.sigmf-collection"));
+             // No file names a collection that is not there.
+             for (const char* name : {"d/a.sigmf-meta", "d/b.sigmf-meta", "d/d.sigmf-meta", "d/e.sigmf-meta"}) {
+                 EXPECT_FALSE(nlohmann::json::parse(Text(name))["global"].contains("core:collection")) << name;
+             }
          }},
         {"--dry-run lists what would be written and writes nothing", Where::Everywhere, InFolder(ChainOfFive()),
          {"--sigmf", "--dry-run", "d/a.wav"}, 0, "*", "", {},
@@ -130,6 +135,34 @@ std::vector<Case> SigmfCases() {
              EXPECT_EQ(Text("d/b.sigmf-meta"), meta);
              EXPECT_EQ(Text("d/a.sigmf-collection"), collection);
          }},
+        {"a user's annotation, keys and extension are kept by a run that follows, and the collection hashes them",
+         Where::Everywhere, InFolder(ChainOfFive()), {"-q", "--sigmf", "d"}, 0, "", "", {},
+         [d](const Exit&) {
+             nlohmann::ordered_json meta = nlohmann::ordered_json::parse(Text("d/b.sigmf-meta"));
+             meta["global"]["core:author"] = "an operator";
+             meta["global"]["core:extensions"].push_back({{"name", "antenna"}, {"version", "1.0.0"}, {"optional", true}});
+             meta["global"]["antenna:gain"] = 3;
+             meta["captures"][0]["core:global_index"] = 0;
+             meta["annotations"].push_back({{"core:sample_start", 100}, {"core:sample_count", 50}, {"core:label", "a burst"}});
+             meta["user"] = true;
+             const std::string edited = meta.dump(2) + "\n";
+             std::ofstream("d/b.sigmf-meta", std::ios::binary) << edited;
+             const Exit again = RunToExit(".", {"--sigmf", "d"});
+             EXPECT_EQ(again.status, 0) << again.err;
+             const nlohmann::json now = nlohmann::json::parse(Text("d/b.sigmf-meta"));
+             EXPECT_EQ(now["global"]["core:author"], "an operator");
+             EXPECT_EQ(now["global"]["antenna:gain"], 3);
+             EXPECT_EQ(now["global"]["core:extensions"].size(), 2u);
+             EXPECT_EQ(now["captures"][0]["core:global_index"], 0);
+             ASSERT_EQ(now["annotations"].size(), 1u);
+             EXPECT_EQ(now["annotations"][0]["core:label"], "a burst");
+             EXPECT_EQ(now["user"], true);
+             EXPECT_EQ(now["global"]["core:recorder"], "kalimber 1.0");
+             EXPECT_NE(again.out.find(d + "b.sigmf-meta: replaced"), std::string::npos) << again.out;
+             const Exit third = RunToExit(".", {"--sigmf", "d"});
+             EXPECT_NE(third.out.find("0 written, 6 unchanged"), std::string::npos) << third.out;
+             Streams("a.sigmf-collection", {"a", "b", "c", "d", "e"})(third);
+         }},
         {"a name with spaces and letters beyond ASCII", Where::Everywhere, {{"d/b c \xC3\xBC.wav", sample, {}}},
          {"--sigmf", "d/b c \xC3\xBC.wav"}, 0,
          "d/b c \xC3\xBC.sigmf-meta: written\n1 written, 0 unchanged, 0 refused, 0 failed\n", "", {},
@@ -140,6 +173,10 @@ std::vector<Case> SigmfCases() {
         {"a name that would forge a line or reach the terminal is shown escaped", Where::LinuxOnly,
          {{"d/a\n\x1B[2Jb.wav", sample, {}}}, {"--sigmf", "d"}, 0,
          "d/a\\x0A\\x1B[2Jb.sigmf-meta: written\n1 written, 0 unchanged, 0 refused, 0 failed\n", ""},
+        {"a name that would turn the line around, or is no UTF-8, is shown escaped", Where::LinuxOnly,
+         {{"d/r\u202Eb.wav", sample, {}}, {"d/x\x9B.wav", sample, {}}}, {"--sigmf", "d"}, 1,
+         "d/r\\xE2\\x80\\xAEb.sigmf-meta: written\n1 written, 0 unchanged, 1 refused, 0 failed\n",
+         "kalimber: d/x\\x9B.wav: no SigMF file: its name is not UTF-8, and SigMF names the dataset by its name\n"},
         {"a write that fails is told for its file, and leaves no temporary file", Where::Direct,
          {{"d/a.wav", sample, {}}}, {"--sigmf", "d"}, 1, "0 written, 0 unchanged, 0 refused, 1 failed\n",
          "kalimber: d/a.sigmf-meta: not written: File too large\n", FileSizeLimit(100),

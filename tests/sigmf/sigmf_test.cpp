@@ -209,6 +209,52 @@ TEST_F(Scratch, ValuesOfTheHeaderInTheirSigmfForms) {
     EXPECT_EQ(MetaText(Load(wav), "a\xFF.wav", "").Why, "its name is not UTF-8, and SigMF names the dataset by its name");
 }
 
+// UTC = stored time + LocalToUTC minutes, where that is a whole number of
+// quarter hours within 14 hours; the stored times kept beside.
+TEST_F(Scratch, TimesAreUtcByLocalToUtcWhereItIsReadable) {
+    struct Row {
+        std::int32_t localToUtc;
+        const char* datetime;  // core:datetime
+        const char* stored;    // kalimber:stored_start_time, or nullptr for none
+        const char* stop;      // kalimber:stop_time
+        const char* said;      // in kalimber:time_base, or nullptr for none
+    };
+    const Row rows[] = {
+        {0, "2021-04-17T14:03:09.045Z", nullptr, "2021-04-17T14:03:09.205Z", nullptr},
+        {-60, "2021-04-17T13:03:09.045Z", "2021-04-17T14:03:09.045", "2021-04-17T13:03:09.205Z", "plus kalimber:local_to_utc"},
+        {330, "2021-04-17T19:33:09.045Z", "2021-04-17T14:03:09.045", "2021-04-17T19:33:09.205Z", "plus"},
+        {-840, "2021-04-17T00:03:09.045Z", "2021-04-17T14:03:09.045", "2021-04-17T00:03:09.205Z", "plus"},
+        {840, "2021-04-18T04:03:09.045Z", "2021-04-17T14:03:09.045", "2021-04-18T04:03:09.205Z", "plus"},
+        {7, "2021-04-17T14:03:09.045Z", nullptr, "2021-04-17T14:03:09.205Z",
+         "as stored, read as UTC: its LocalToUTC of 7 minutes is no whole number of quarter hours within 14 hours"},
+        {855, "2021-04-17T14:03:09.045Z", nullptr, "2021-04-17T14:03:09.205Z", "LocalToUTC of 855 minutes"},
+        {-2147483647 - 1, "2021-04-17T14:03:09.045Z", nullptr, "2021-04-17T14:03:09.205Z", "is not applied"},
+    };
+    const fs::path wav = folder_ / "a.wav";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.localToUtc);
+        RecordingHeader header = sample::MakeSessionPart(sample::SampleStart(), "");
+        header.Orva.LocalToUTC.Set(row.localToUtc);
+        ASSERT_TRUE(sample::WriteFileBytes(wav.string(), sample::MakeRecording(header, Bytes(4000, 0))));
+        const nlohmann::json doc = nlohmann::json::parse(MetaText(Load(wav), "a.wav", "").Text);
+        EXPECT_EQ(doc["captures"][0]["core:datetime"], row.datetime);
+        EXPECT_EQ(doc["global"]["kalimber:stop_time"], row.stop);
+        EXPECT_EQ(doc["global"]["kalimber:local_to_utc"], row.localToUtc);
+        if (row.stored != nullptr) {
+            EXPECT_EQ(doc["captures"][0]["kalimber:stored_start_time"], row.stored);
+            EXPECT_EQ(doc["global"]["kalimber:stored_stop_time"], std::string(row.stored).substr(0, 20) + "205");
+        } else {
+            EXPECT_FALSE(doc["captures"][0].contains("kalimber:stored_start_time"));
+        }
+        if (row.said != nullptr) {
+            EXPECT_NE(doc["global"]["kalimber:time_base"].get<std::string>().find(row.said), std::string::npos)
+                << doc["global"]["kalimber:time_base"];
+        } else {
+            EXPECT_FALSE(doc["global"].contains("kalimber:time_base"));
+        }
+    }
+}
+
 TEST_F(Scratch, ACollectionHoldsEachMetadataBySha512) {
     // FIPS 180-2's own example.
     EXPECT_EQ(Sha512Hex("abc"),
@@ -221,6 +267,49 @@ TEST_F(Scratch, ACollectionHoldsEachMetadataBySha512) {
     EXPECT_EQ(streams[0]["hash"], Sha512Hex("x"));
     EXPECT_EQ(streams[1]["hash"].get<std::string>().substr(0, 8), "ddaf35a1");
     EXPECT_TRUE(WrittenByUs(CollectionText({{"a01", "x"}})));
+}
+
+// What a run keeps of a file it wrote before: everything of others, in every
+// object; of its own, only what it writes now.
+TEST(Sigmf, ARunKeepsWhatOthersAddedAndOnlyThat) {
+    const std::string ours = R"({"global":{"core:recorder":"kalimber 1.0","kalimber:check":"ok",)"
+                             R"("core:extensions":[{"name":"kalimber"}]},"captures":[{"core:sample_start":0}],)"
+                             R"("annotations":[]})";
+    struct Row {
+        const char* name;
+        std::string there;
+        std::string kept;  // compact JSON of the result
+    };
+    const Row rows[] = {
+        {"nothing of others", ours, ours},
+        {"a user's global key and annotation",
+         R"({"global":{"core:recorder":"kalimber 1.0","core:author":"me"},"annotations":[{"core:label":"x"}]})",
+         R"({"global":{"core:recorder":"kalimber 1.0","kalimber:check":"ok","core:extensions":[{"name":"kalimber"}],)"
+         R"("core:author":"me"},"captures":[{"core:sample_start":0}],"annotations":[{"core:label":"x"}]})"},
+        {"own keys it no longer writes go, own values are its own",
+         R"({"global":{"core:recorder":"kalimber 0.9","kalimber:old":1,"core:collection":"a","kalimber:check":"bad"}})",
+         ours},
+        {"another extension kept beside its own",
+         R"({"global":{"core:extensions":[{"name":"kalimber","version":"0"},{"name":"antenna"}]}})",
+         R"({"global":{"core:recorder":"kalimber 1.0","kalimber:check":"ok",)"
+         R"("core:extensions":[{"name":"kalimber"},{"name":"antenna"}]},"captures":[{"core:sample_start":0}],)"
+         R"("annotations":[]})"},
+        {"keys of its capture and captures after it",
+         R"({"captures":[{"core:sample_start":5,"core:global_index":7},{"core:sample_start":99}]})",
+         R"({"global":{"core:recorder":"kalimber 1.0","kalimber:check":"ok","core:extensions":[{"name":"kalimber"}]},)"
+         R"("captures":[{"core:sample_start":0,"core:global_index":7},{"core:sample_start":99}],"annotations":[]})"},
+        {"its own annotations go, others' stay",
+         R"({"annotations":[{"core:generator":"kalimber 1.0"},{"core:generator":"inspectrum"}],"extra":[1]})",
+         R"({"global":{"core:recorder":"kalimber 1.0","kalimber:check":"ok","core:extensions":[{"name":"kalimber"}]},)"
+         R"("captures":[{"core:sample_start":0}],"annotations":[{"core:generator":"inspectrum"}],"extra":[1]})"},
+        {"not JSON", "{", ours},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string kept = KeepTheirs(ours, row.there);
+        EXPECT_EQ(nlohmann::ordered_json::parse(kept).dump(), nlohmann::ordered_json::parse(row.kept).dump());
+        EXPECT_EQ(KeepTheirs(ours, kept), kept);  // a second run changes nothing
+    }
 }
 
 TEST_F(Scratch, OwnFilesReplacedForeignOnesNever) {
