@@ -33,28 +33,6 @@
 namespace kalimber {
 namespace {
 
-struct ReportTally {
-    int Files = 0;
-    int Counts[5] = {};  // by ReportOutcome
-};
-
-// "20 files: 17 recordings, 1 not-orva, 0 unsupported-version, 1 truncated,
-// 1 could not be read" (chains end in their sections instead).
-std::string SummaryLine(const ReportTally& tally) {
-    return std::to_string(tally.Files) + " files: " + std::to_string(tally.Counts[0]) +
-           (tally.Counts[0] == 1 ? " recording, " : " recordings, ") + std::to_string(tally.Counts[1]) +
-           " not-orva, " + std::to_string(tally.Counts[2]) + " unsupported-version, " +
-           std::to_string(tally.Counts[3]) + " truncated, " + std::to_string(tally.Counts[4]) +
-           " could not be read";
-}
-
-// Counts a file's outcome; true for a supported recording.
-bool Count(ReportTally& tally, ReportOutcome outcome) {
-    ++tally.Files;
-    ++tally.Counts[static_cast<int>(outcome)];
-    return outcome == ReportOutcome::Recording;
-}
-
 // Report or patch, one loop over the files the PATHs name: each read and
 // written, or patched, in turn; a folder with no .wav file told in its place.
 // With a log, files are prepared a batch at a time, so that one sync of the

@@ -2,7 +2,7 @@
 // range picked and planned, OUT checked, then each part written and named.
 #include "cli/cut_run.h"
 
-#include "cli/cut_write.h"
+#include "cut/cut_write.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <set>
 
+#include "cut/band_parts.h"
 #include "cut/band_plan.h"
 #include "cut/cut_header.h"
 #include "cut/cut_plan.h"
+#include "cut/cut_text.h"
 #include "header/duration.h"
 #include "header/print.h"
 #include "platform/platform.h"
@@ -25,99 +27,6 @@
 
 namespace kalimber {
 namespace {
-
-std::string TimeAt(std::int64_t ms) {
-    const std::optional<TimeStamp> stamp = StampAt(Millis(std::chrono::milliseconds(ms)));
-    return stamp ? TimeText(*stamp) : std::to_string(ms);
-}
-
-// "+0:02:00.000"
-std::string SpanText(std::int64_t ms) {
-    char text[48];
-    std::snprintf(text, sizeof text, "+%lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
-                  static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                  static_cast<long long>(ms % 1000));
-    return text;
-}
-
-// "1566.000 kHz, 12 kHz wide, 5.5 MB"
-std::string TuningAndSize(std::uint32_t centre, std::uint32_t width, std::int64_t bytes) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.3f kHz, %g kHz wide, %.1f MB", centre / 1000.0, width / 1000.0,
-                  static_cast<double>(bytes) / 1e6);
-    return text;
-}
-
-std::string BreakText(const ChainBreak& link) {
-    const std::string between = " between " + link.From + " and " + link.To;
-    switch (link.Kind) {
-        case BreakKind::Gap: return "the gap of " + std::to_string(link.GapMs) + " ms" + between;
-        case BreakKind::Overlap: return "the overlap of " + std::to_string(link.GapMs) + " ms" + between;
-        case BreakKind::Unreadable: return "the link" + between + ", whose times are no date";
-        case BreakKind::Field:
-            return link.OfCheck ? "the change of the check from " + link.FromCheck + " to " + link.ToCheck + between
-                                : "the change of " + link.Field + " from " + std::to_string(link.FromValue) + " to " +
-                                      std::to_string(link.ToValue) + between;
-    }
-    return "a break" + between;
-}
-
-// True where two files' samples are read alike: rate, channels, bits, format
-// tag, block align and block mode.
-bool SameForm(const RecordingHeader& a, const RecordingHeader& b) {
-    return a.Fmt.SampleRate.Get() == b.Fmt.SampleRate.Get() && a.Fmt.NumChannels.Get() == b.Fmt.NumChannels.Get() &&
-           a.Fmt.BitPerSample.Get() == b.Fmt.BitPerSample.Get() && a.Fmt.AudioFormat.Get() == b.Fmt.AudioFormat.Get() &&
-           a.Fmt.BlockAlign.Get() == b.Fmt.BlockAlign.Get() &&
-           FramesPerBlock(a.Orva.Options1) == FramesPerBlock(b.Orva.Options1);
-}
-
-// A chain as the stretches of one sample format it holds, each with its
-// whole units and times, and the break after each file that ends a join.
-std::vector<CutInput> Describe(const Chain& chain, std::size_t index, std::int64_t maxGapMs) {
-    std::vector<CutInput> inputs;
-    const ChainSummary summary = CheckChain(chain, maxGapMs);
-    for (std::size_t i = 0; i < chain.Files.size(); ++i) {
-        const Recording& file = chain.Files[i];
-        if (inputs.empty() || !SameForm(inputs.back().Files.front()->Header, file.Header)) {
-            if (!inputs.empty()) {
-                const std::string& join = inputs.back().Sources.back().JoinBreak;
-                inputs.back().After = !join.empty() ? join
-                                                    : "the change of sample format between " +
-                                                          inputs.back().Sources.back().Text + " and " + file.Text;
-            }
-            CutInput input;
-            input.Chain = index;
-            const int frames = FramesPerBlock(file.Header.Orva.Options1);
-            input.Form.SampleRate = file.Header.Fmt.SampleRate.Get();
-            input.Form.UnitFrames = frames > 0 ? frames : 1;
-            input.Form.UnitBytes = file.Header.Fmt.BlockAlign.Get() * input.Form.UnitFrames;
-            if (file.Header.Fmt.BlockAlign.Get() <= 0 || input.Form.SampleRate == 0) {
-                input.Why = file.Text + " states no block align or sample rate";
-            }
-            inputs.push_back(input);
-        }
-        CutInput& input = inputs.back();
-        input.Files.push_back(&file);
-        cut::CutSource source;
-        source.Text = file.Text;
-        const std::optional<Millis> start = StampInstant(file.Header.Auxi.StartTime);
-        if (!start && input.Why.empty()) {
-            input.Why = file.Text + ": its StartTime is no date and time";
-        }
-        source.StartMs = start ? start->time_since_epoch().count() : 0;
-        source.Units = input.Form.UnitBytes > 0 && file.Size > cut::CutHeaderBytes
-                           ? (file.Size - cut::CutHeaderBytes) / input.Form.UnitBytes
-                           : 0;
-        for (const ChainBreak& link : summary.Breaks) {
-            if (source.JoinBreak.empty() && i + 1 < chain.Files.size() && link.From == file.Text &&
-                link.To == chain.Files[i + 1].Text) {
-                source.JoinBreak = BreakText(link);
-            }
-        }
-        input.Sources.push_back(source);
-    }
-    return inputs;
-}
 
 // What the run read: every chain, and the identity of every file taken in.
 struct Session {
@@ -165,17 +74,6 @@ Session ReadSession(const CommandLineOptions& options, Console& console) {
     return session;
 }
 
-// The parts' names as the user spelled OUT: OUT, then OUT-002.wav ... in its folder.
-std::vector<std::string> PartNames(const std::string& out, std::size_t parts) {
-    const std::string name = PathText(PathFromText(out).filename());
-    const std::string folder = out.substr(0, out.size() - std::min(out.size(), name.size()));
-    std::vector<std::string> names;
-    for (std::size_t p = 1; p <= parts; ++p) {
-        names.push_back(p == 1 ? out : folder + cut::PartName(name, p));
-    }
-    return names;
-}
-
 // OUT and its parts: none an input, none there unless --force.
 std::string RefuseOut(const std::vector<std::string>& names, const Session& session, bool force) {
     for (const std::string& name : names) {
@@ -197,12 +95,6 @@ std::string RefuseOut(const std::vector<std::string>& names, const Session& sess
     return "";
 }
 
-std::string Summary(const std::string& name, const cut::Part& part, const RecordingHeader& header,
-                    std::int64_t bytes) {
-    return EscapeControls(name) + ": " + TimeAt(part.StartMs) + " " + SpanText(part.StopMs - part.StartMs) +
-           ", " + TuningAndSize(header.Auxi.CenterFreq.Get(), header.Auxi.Bandwidth.Get(), bytes);
-}
-
 }  // namespace
 
 int CutRecording(const CommandLineOptions& options, Console& console) {
@@ -219,13 +111,13 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
         return ExitFailed;
     };
     // The chains whose samples meet the range.
-    std::vector<CutInput> inputs;
+    std::vector<cut::CutInput> inputs;
     bool inTime = false;  // a chain meets the range, whether or not it holds the band
     std::int64_t first = INT64_MAX;
     std::int64_t last = INT64_MIN;
     std::vector<std::string> unreadable;  // why a stretch of a chain cannot be cut
     for (std::size_t c = 0; c < session.Chains.size(); ++c) {
-      for (CutInput& input : Describe(session.Chains[c], c, options.MaxGapMs)) {
+      for (cut::CutInput& input : cut::Describe(session.Chains[c], c, options.MaxGapMs)) {
         if (!input.Why.empty() || input.Sources.empty()) {
             unreadable.push_back(input.Why);
             continue;
@@ -260,17 +152,17 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
     }
     if (inputs.empty()) {
         return refuse(first > last ? "no chain of the PATHs can be cut"
-                                   : "the range lies outside the session, which runs from " + TimeAt(first) + " to " +
-                                         TimeAt(last));
+                                   : "the range lies outside the session, which runs from " + cut::TimeAt(first) + " to " +
+                                         cut::TimeAt(last));
     }
     // Two stretches of one chain: the range spans the change of format between them.
     if (inputs.size() > 1 && std::all_of(inputs.begin(), inputs.end(),
-                                         [&](const CutInput& input) { return input.Chain == inputs[0].Chain; })) {
+                                         [&](const cut::CutInput& input) { return input.Chain == inputs[0].Chain; })) {
         return refuse("the range spans " + inputs[0].After);
     }
     if (inputs.size() > 1) {
         std::string names;
-        for (const CutInput& input : inputs) {
+        for (const cut::CutInput& input : inputs) {
             const Recording& head = *input.Files.front();
             char tuning[32];
             std::snprintf(tuning, sizeof tuning, " (%.3f kHz)", head.Header.Auxi.CenterFreq.Get() / 1000.0);
@@ -279,7 +171,7 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
         return refuse("the range lies in " + std::to_string(inputs.size()) +
                       " recordings at once: " + names + "; give the PATH of one");
     }
-    const CutInput& chosen = inputs.front();
+    const cut::CutInput& chosen = inputs.front();
     const cut::CutPlan plan = cut::PlanCut(chosen.Sources, chosen.Form, wanted.FromMs, wanted.ToMs);
     if (!plan.Why.empty()) {
         return refuse(plan.Why);
@@ -312,29 +204,15 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
         if (!bandPlan.Why.empty()) {
             return refuse(bandPlan.Why);
         }
-        const cut::CutForm outForm{bandPlan.OutRate, chosen.Form.UnitFrames,
-                                   chosen.Form.UnitFrames * (wanted.Float ? 8 : 4)};
-        const std::int64_t inFrames = plan.DataBytes / firstHeader.Fmt.BlockAlign.Get();
-        const std::int64_t outUnits = inFrames / bandPlan.Decimation / chosen.Form.UnitFrames;
-        if (outUnits == 0) {
-            return refuse("the range holds less than one block at the band's rate of " +
-                          std::to_string(bandPlan.OutRate) + " samples a second");
+        if (const std::string why = cut::BandParts(plan, chosen.Form, bandPlan, firstHeader.Fmt.BlockAlign.Get(),
+                                                   wanted.Float, parts);
+            !why.empty()) {
+            return refuse(why);
         }
-        // The floats are written first: a part leaves room for them.
-        const cut::CutForm floatForm{bandPlan.OutRate, chosen.Form.UnitFrames, chosen.Form.UnitFrames * 8};
-        const std::int64_t most = cut::CutHeaderBytes + (cut::MostPartBytes - cut::CutHeaderBytes) / outForm.UnitBytes * floatForm.UnitBytes;
-        parts = cut::SplitUnits(outUnits, floatForm, plan.StartMs, most);
-        // Times at the output's rate, part by part.
-        std::int64_t unitsBefore = 0;
-        for (cut::Part& part : parts) {
-            part.StartMs = cut::UnitTime(outForm, plan.StartMs, unitsBefore);
-            unitsBefore += part.Units;
-            part.StopMs = cut::UnitTime(outForm, plan.StartMs, unitsBefore);
-        }
-        unitBytes = outForm.UnitBytes;
+        unitBytes = chosen.Form.UnitFrames * (wanted.Float ? 8 : 4);
     }
     const std::filesystem::path out = PathFromText(wanted.Out);
-    const std::vector<std::string> paths = PartNames(wanted.Out, parts.size());
+    const std::vector<std::string> paths = cut::PartNames(wanted.Out, parts.size());
     std::vector<RecordingHeader> headers;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const cut::Part& part = parts[p];
@@ -380,14 +258,14 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
                             std::to_string(piece.Offset) + " to " + std::to_string(piece.Offset + piece.Length);
                 }
             }
-            Print("would write %s, from %s%s\n", Summary(paths[p], parts[p], headers[p], sizeOf(p)).c_str(),
+            Print("would write %s, from %s%s\n", cut::PartSummary(paths[p], parts[p], headers[p], sizeOf(p)).c_str(),
                   EscapeControls(from).c_str(), band.c_str());
         }
         return session.Failed ? ExitFailed : ExitOk;
     }
     double gain = 1;
-    const std::string why = wanted.Band ? WriteBandCut(options, console, chosen, plan, bandPlan, parts, headers, paths, gain)
-                                        : WriteTimeCut(options, console, chosen, plan, headers, paths);
+    const std::string why = wanted.Band ? cut::WriteBandCut(cut::WriteChoices{wanted.Force, wanted.Float}, console, chosen, plan, bandPlan, parts, headers, paths, gain)
+                                        : cut::WriteTimeCut(cut::WriteChoices{wanted.Force, wanted.Float}, console, chosen, plan, headers, paths);
     // An interrupt that comes once every part is named (while the last is
     // synced) stops nothing: the cut is whole, and is kept and reported.
     if (const int signal = InterruptSignal(); signal != 0 && !why.empty()) {
@@ -402,7 +280,7 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
     }
     if (!options.Quiet) {
         for (std::size_t p = 0; p < parts.size(); ++p) {
-            Print("%s\n", Summary(paths[p], parts[p], headers[p], sizeOf(p)).c_str());
+            Print("%s\n", cut::PartSummary(paths[p], parts[p], headers[p], sizeOf(p)).c_str());
         }
         if (gain < 1 && !wanted.Float) {
             char text[96];

@@ -106,4 +106,18 @@ bool LogHolds(Console& console, WriteLog* log) {
     return false;
 }
 
+std::string SummaryLine(const ReportTally& tally) {
+    return std::to_string(tally.Files) + " files: " + std::to_string(tally.Counts[0]) +
+           (tally.Counts[0] == 1 ? " recording, " : " recordings, ") + std::to_string(tally.Counts[1]) +
+           " not-orva, " + std::to_string(tally.Counts[2]) + " unsupported-version, " +
+           std::to_string(tally.Counts[3]) + " truncated, " + std::to_string(tally.Counts[4]) +
+           " could not be read";
+}
+
+bool Count(ReportTally& tally, ReportOutcome outcome) {
+    ++tally.Files;
+    ++tally.Counts[static_cast<int>(outcome)];
+    return outcome == ReportOutcome::Recording;
+}
+
 }  // namespace kalimber

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <optional>
 
 #include "session/chain.h"
@@ -18,6 +19,19 @@ namespace kalimber {
 
 // How one file of a report came out, for the summary line.
 enum class ReportOutcome { Recording, NotOrva, UnsupportedVersion, Truncated, Unreadable };
+
+// A report's files by their outcome.
+struct ReportTally {
+    int Files = 0;
+    int Counts[5] = {};  // by ReportOutcome
+};
+
+// "20 files: 17 recordings, 1 not-orva, 0 unsupported-version, 1 truncated,
+// 1 could not be read" (chains end in their sections instead).
+std::string SummaryLine(const ReportTally& tally);
+
+// Counts a file's outcome; true for a supported recording.
+bool Count(ReportTally& tally, ReportOutcome outcome);
 
 // "kalimber: d: no .wav files" on standard error.
 void SayNoWavFiles(Console& console, const FoundPath& folder);

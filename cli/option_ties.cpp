@@ -2,9 +2,10 @@
 // with which, the values read in their forms, and the PATHs of a write.
 #include "cli/option_ties.h"
 
+#include "cli/mode_ties.h"
+
 #include <algorithm>
 #include <filesystem>
-#include <thread>
 #include <utility>
 
 #include "cli/edit_options.h"
@@ -24,6 +25,9 @@ bool IsUnit(std::string_view word) {
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return std::find(std::begin(kUnits), std::end(kUnits), folded) != std::end(kUnits);
 }
+
+
+}  // namespace
 
 // A write never starts on doubt: every PATH must name something before the
 // first file is written, or nothing is. A PATH that is a unit comes from a
@@ -63,136 +67,6 @@ int CheckPathsOfAWrite(const std::vector<std::string>& arguments, const std::vec
     }
     return -1;
 }
-
-// The first option given that a mode of its own output takes none of: a
-// report form, the log and its undo, --summary, -P, --where, or an edit.
-const char* NeitherReportNorEdit(const GivenOptions& given, const CommandLineOptions& options) {
-    const char* other = given.Json ? "--json" : given.Csv ? "--csv" : given.Svg ? "--svg" : given.Brief ? "--brief"
-                        : given.Log ? "--log" : given.Undo ? "--undo" : given.Summary ? "--summary"
-                        : given.PreserveMtime ? "--preserve-mtime" : !given.Wheres.empty() ? "--where" : nullptr;
-    if (other == nullptr && (given.CenterFreq || given.Bandwidth || !given.Sets.empty() || given.Shift ||
-                             given.Start || options.Edits.StopFromDuration || options.Edits.Relink ||
-                             options.Edits.FixSizes)) {
-        other = "an edit";
-    }
-    return other;
-}
-
-// --sigmf writes metadata files and nothing else: no report form, no edit.
-int TieSigmf(const GivenOptions& given, const CommandLineOptions& options) {
-    const char* other = options.Chain ? "--chain" : NeitherReportNorEdit(given, options);
-    if (other != nullptr) {
-        return TellUsageError(std::string("--sigmf writes SigMF files beside the recordings; ") + other +
-                              " does not go with it");
-    }
-    if (options.Paths.empty()) {
-        return TellUsageError("no PATH given");
-    }
-    return -1;
-}
-
-// --waterfall draws the picture of --svg from the samples: it takes the
-// picture's -r and --max-gap, and its own --fft, --width, --peak and --db.
-int TieWaterfall(const GivenOptions& given, CommandLineOptions& options) {
-    const char* other = options.Sigmf ? "--sigmf" : given.DryRun ? "--dry-run" : NeitherReportNorEdit(given, options);
-    if (other != nullptr) {
-        return TellUsageError(std::string("--waterfall draws the session from its samples; ") + other +
-                              " does not go with it");
-    }
-    spectrum::WaterfallSettings& settings = options.Spectrum.Settings;
-    if (given.Fft) {
-        const int size = ParseWhole(given.FftText, spectrum::MostFft);
-        if (size < spectrum::LeastFft || (size & (size - 1)) != 0) {
-            return TellUsageError("--fft: '" + given.FftText + "' is not a power of two from 64 to 65536");
-        }
-        settings.FftSize = size;
-    }
-    if (given.Width) {
-        settings.Columns = ParseWhole(given.WidthText, spectrum::MostColumns);
-        if (settings.Columns < spectrum::LeastColumns) {
-            return TellUsageError("--width: '" + given.WidthText + "' is not a whole number of columns from " +
-                                  std::to_string(spectrum::LeastColumns) + " to " + std::to_string(spectrum::MostColumns));
-        }
-    }
-    if (given.Db) {
-        double low = 0, high = 0;
-        if (!ParseDecibels(given.DbText, low, high)) {
-            return TellUsageError("--db: '" + given.DbText + "' is not LOW:HIGH, two numbers of dB with LOW below HIGH");
-        }
-        options.Spectrum.Db = std::make_pair(low, high);
-    }
-    settings.Threads = std::max(1u, std::thread::hardware_concurrency());
-    return -1;
-}
-
-// FROM..TO: two TIMEs on the headers' clock, FROM before TO.
-int ReadCutRange(const std::string& text, CutOptions& cut) {
-    const std::size_t dots = text.find("..");
-    const std::optional<TimeStamp> from = dots == std::string::npos ? std::nullopt : ReadTime(text.substr(0, dots));
-    const std::optional<TimeStamp> to = dots == std::string::npos ? std::nullopt : ReadTime(text.substr(dots + 2));
-    const std::optional<Millis> fromAt = from ? StampInstant(*from) : std::nullopt;
-    const std::optional<Millis> toAt = to ? StampInstant(*to) : std::nullopt;
-    if (!fromAt || !toAt) {
-        return TellUsageError("--cut: '" + text + "' is not FROM..TO, two times YYYY-MM-DDTHH:MM:SS[.mmm] on real dates");
-    }
-    cut.FromMs = fromAt->time_since_epoch().count();
-    cut.ToMs = toAt->time_since_epoch().count();
-    if (cut.ToMs == cut.FromMs) {
-        return TellUsageError("--cut: '" + text + "' holds no time: FROM and TO are the same");
-    }
-    if (cut.ToMs < cut.FromMs) {
-        return TellUsageError("--cut: '" + text + "' ends before it starts");
-    }
-    return -1;
-}
-
-// --cut copies a time range of a chain into a new recording, -o OUT: it
-// takes -r, --max-gap, --dry-run, --force and -q besides, and no report or edit.
-int TieCut(const std::vector<std::string>& arguments, const GivenOptions& given, CommandLineOptions& options) {
-    const char* other = options.Sigmf ? "--sigmf" : options.Waterfall ? "--waterfall" : NeitherReportNorEdit(given, options);
-    if (other != nullptr) {
-        return TellUsageError(std::string("--cut writes a new recording; ") + other + " does not go with it");
-    }
-    CutOptions& cut = options.Cut;
-    cut.Wanted = true;
-    if (const int status = ReadCutRange(given.CutText, cut); status >= 0) {
-        return status;
-    }
-    if (!given.Output) {
-        return TellUsageError("--cut needs -o OUT, the new recording's name");
-    }
-    if (!given.Band && (given.Rate || given.Float)) {
-        return TellUsageError(std::string(given.Rate ? "--rate" : "--float") + " needs --band");
-    }
-    if (given.Band) {
-        const std::size_t colon = given.BandText.find(':');
-        const bool read = colon != std::string::npos &&
-                          ReadHertz(given.BandText.substr(0, colon), cut.Low) == HertzReading::Value &&
-                          ReadHertz(given.BandText.substr(colon + 1), cut.High) == HertzReading::Value;
-        if (!read || cut.Low >= cut.High) {
-            return TellUsageError("--band: '" + given.BandText + "' is not LOW:HIGH, two frequencies (HZ) with LOW below HIGH");
-        }
-        cut.Band = true;
-    }
-    if (given.Rate && (ReadHertz(given.RateText, cut.Rate) != HertzReading::Value || cut.Rate == 0)) {
-        return TellUsageError("--rate: '" + given.RateText + "' is not a rate in hertz above 0 (HZ)");
-    }
-    if (const std::filesystem::path out = PathFromText(cut.Out); out.filename().empty() || out.filename() == "." ||
-                                                                   out.filename() == "..") {
-        return TellUsageError("-o: '" + cut.Out + "' names no file");
-    }
-    if (given.MaxGap && !ParseMaxGap(given.MaxGapText, options.MaxGapMs)) {
-        return TellUsageError("--max-gap: '" + given.MaxGapText + "' is not a whole number of milliseconds from 0 to " +
-                              std::to_string(MaxGapLimitMs));
-    }
-    if (options.Paths.empty()) {
-        return TellUsageError("no PATH given");
-    }
-    options.Chain = true;
-    return CheckPathsOfAWrite(arguments, options.Paths);
-}
-
-}  // namespace
 
 int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& asGiven, CommandLineOptions& options) {
     if (!asGiven.Cut && (asGiven.Output || asGiven.Force || asGiven.Band || asGiven.Rate || asGiven.Float)) {

@@ -55,4 +55,9 @@ struct GivenOptions {
 // ExitUsage after a usage error, told in the tool's words.
 int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& given, CommandLineOptions& options);
 
+// A write never starts on doubt: every PATH must name something before the
+// first file is written, or nothing is. -1 where they do, else the exit
+// status of the usage error told.
+int CheckPathsOfAWrite(const std::vector<std::string>& arguments, const std::vector<std::string>& paths);
+
 }  // namespace kalimber

@@ -32,7 +32,7 @@ const std::vector<Room>& Rooms() {
         {"spectrum", {"header", "platform"}},
         {"picture", {"spectrum", "report", "repair", "session", "console", "header", "platform"}},
         {"sigmf", {"session", "header", "platform"}},
-        {"cut", {"session", "header", "platform"}},
+        {"cut", {"spectrum", "session", "console", "header", "platform"}},
         {"cli", {"cut", "sigmf", "picture", "spectrum", "report", "repair", "session", "console", "header", "platform"}},
         {"app", {"cli", "run", "header", "platform"}},
     };

@@ -1,6 +1,6 @@
 // A band cut's parts written: the recordings' frames decoded, mixed, filtered
 // and decimated, held as floats, made 16-bit with one gain, then named.
-#include "cli/cut_write.h"
+#include "cut/cut_write.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +13,7 @@
 #include "platform/write_guard.h"
 #include "spectrum/sample_form.h"
 
-namespace kalimber {
+namespace kalimber::cut {
 namespace {
 
 // A band cut's output as the new parts lay it out: floats first, each part's
@@ -21,9 +21,9 @@ namespace {
 // the one gain that keeps every sample of the cut from clipping.
 struct BandOut {
     std::vector<NewFile>& Files;
-    const std::vector<cut::Part>& Parts;
+    const std::vector<Part>& Parts;
     std::int64_t UnitFrames = 1;
-    std::size_t Part = 0;
+    std::size_t Current = 0;  // the part being written
     std::int64_t InPart = 0;  // frames of the part written
     std::int64_t Left = 0;    // frames the cut still takes
     float Peak = 0;
@@ -33,7 +33,7 @@ struct BandOut {
 bool PutFloats(BandOut& band, const std::vector<std::complex<float>>& samples, std::string& error) {
     std::size_t at = 0;
     while (at < samples.size() && band.Left > 0) {
-        const std::int64_t room = band.Parts[band.Part].Units * band.UnitFrames - band.InPart;
+        const std::int64_t room = band.Parts[band.Current].Units * band.UnitFrames - band.InPart;
         const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(
             {room, band.Left, static_cast<std::int64_t>(samples.size() - at)}));
         band.Bytes.resize(n * 8);
@@ -49,15 +49,15 @@ bool PutFloats(BandOut& band, const std::vector<std::complex<float>>& samples, s
                 }
             }
         }
-        if (!WriteNewFile(band.Files[band.Part], cut::CutHeaderBytes + band.InPart * 8, band.Bytes.data(), band.Bytes.size(),
+        if (!WriteNewFile(band.Files[band.Current], CutHeaderBytes + band.InPart * 8, band.Bytes.data(), band.Bytes.size(),
                           error)) {
             return false;
         }
         at += n;
         band.InPart += static_cast<std::int64_t>(n);
         band.Left -= static_cast<std::int64_t>(n);
-        if (band.InPart == band.Parts[band.Part].Units * band.UnitFrames && band.Part + 1 < band.Parts.size()) {
-            ++band.Part;
+        if (band.InPart == band.Parts[band.Current].Units * band.UnitFrames && band.Current + 1 < band.Parts.size()) {
+            ++band.Current;
             band.InPart = 0;
         }
     }
@@ -74,7 +74,7 @@ bool MakeShorts(NewFile& file, std::int64_t frames, double gain, std::string& er
         const std::int64_t n = std::min(Step, frames - done);
         in.resize(static_cast<std::size_t>(n) * 8);
         out.resize(static_cast<std::size_t>(n) * 4);
-        if (!ReadNewFile(file, cut::CutHeaderBytes + done * 8, in.data(), in.size(), error)) {
+        if (!ReadNewFile(file, CutHeaderBytes + done * 8, in.data(), in.size(), error)) {
             return false;
         }
         for (std::size_t i = 0; i < static_cast<std::size_t>(n) * 2; ++i) {
@@ -91,7 +91,7 @@ bool MakeShorts(NewFile& file, std::int64_t frames, double gain, std::string& er
             out[i * 2] = static_cast<std::uint8_t>(raw & 0xFF);
             out[i * 2 + 1] = static_cast<std::uint8_t>(raw >> 8);
         }
-        if (!WriteNewFile(file, cut::CutHeaderBytes + done * 4, out.data(), out.size(), error)) {
+        if (!WriteNewFile(file, CutHeaderBytes + done * 4, out.data(), out.size(), error)) {
             return false;
         }
     }
@@ -100,8 +100,8 @@ bool MakeShorts(NewFile& file, std::int64_t frames, double gain, std::string& er
 
 }  // namespace
 
-std::string WriteBandCut(const CommandLineOptions& options, Console& console, const CutInput& chosen,
-                         const cut::CutPlan& plan, const cut::BandPlan& bandPlan, const std::vector<cut::Part>& parts,
+std::string WriteBandCut(const WriteChoices& choices, Console& console, const CutInput& chosen,
+                         const CutPlan& plan, const BandPlan& bandPlan, const std::vector<Part>& parts,
                          const std::vector<RecordingHeader>& headers, const std::vector<std::string>& names,
                          double& gain) {
     const std::vector<std::filesystem::path> paths = PathsOf(names);
@@ -109,7 +109,7 @@ std::string WriteBandCut(const CommandLineOptions& options, Console& console, co
     std::vector<SourceFile> sources(chosen.Sources.size());
     const spectrum::SampleForm form = spectrum::FormOf(chosen.Files.front()->Header.Fmt);
     BandOut band{files, parts, chosen.Form.UnitFrames, 0, 0, 0, 0, {}};
-    for (const cut::Part& part : parts) {
+    for (const Part& part : parts) {
         band.Left += part.Units * chosen.Form.UnitFrames;
     }
     std::string why;
@@ -120,7 +120,7 @@ std::string WriteBandCut(const CommandLineOptions& options, Console& console, co
             why = names[p] + ": " + error;
         }
     }
-    cut::BandFilter filter = cut::StartBandFilter(bandPlan);
+    BandFilter filter = StartBandFilter(bandPlan);
     Progress progress = StartProgress("cutting", static_cast<std::uint64_t>(plan.DataBytes));
     std::int64_t done = 0;
     constexpr std::size_t Frames = 1 << 16;
@@ -128,8 +128,8 @@ std::string WriteBandCut(const CommandLineOptions& options, Console& console, co
     std::vector<float> decoded(Frames * 2);
     std::vector<std::complex<float>> frames(Frames);
     std::vector<std::complex<float>> out;
-    for (const cut::Part& in : plan.Parts) {
-        for (const cut::Piece& piece : in.Pieces) {
+    for (const Part& in : plan.Parts) {
+        for (const Piece& piece : in.Pieces) {
             if (!why.empty() || band.Left == 0) {
                 break;
             }
@@ -158,9 +158,9 @@ std::string WriteBandCut(const CommandLineOptions& options, Console& console, co
                     frames[i] = std::complex<float>(decoded[2 * i], decoded[2 * i + 1]);
                 }
                 out.clear();
-                cut::FeedBandFilter(filter, frames.data(), n, out);
+                FeedBandFilter(filter, frames.data(), n, out);
                 if (!PutFloats(band, out, error)) {
-                    why = names[band.Part] + ": " + error;
+                    why = names[band.Current] + ": " + error;
                     break;
                 }
                 at += static_cast<std::int64_t>(length);
@@ -173,16 +173,16 @@ std::string WriteBandCut(const CommandLineOptions& options, Console& console, co
     if (why.empty() && band.Left > 0) {
         std::string error;
         out.clear();
-        cut::FinishBandFilter(filter, out);
+        FinishBandFilter(filter, out);
         if (!PutFloats(band, out, error)) {
-            why = names[band.Part] + ": " + error;
+            why = names[band.Current] + ": " + error;
         }
     }
     HideProgress(console);
     // 1.0 of a float is the input's full scale: 32768 in 16 bits.
     gain = band.Peak * 32768.0 > 32767.0 ? 32767.0 / (band.Peak * 32768.0) : 1.0;
-    const std::int64_t frameBytes = options.Cut.Float ? 8 : 4;
-    for (std::size_t p = 0; p < parts.size() && why.empty() && !options.Cut.Float; ++p) {
+    const std::int64_t frameBytes = choices.Float ? 8 : 4;
+    for (std::size_t p = 0; p < parts.size() && why.empty() && !choices.Float; ++p) {
         std::string error;
         if (InterruptSignal() != 0) {
             why = "interrupted";
@@ -192,10 +192,10 @@ std::string WriteBandCut(const CommandLineOptions& options, Console& console, co
     }
     if (why.empty()) {
         std::vector<std::int64_t> sizes;
-        for (const cut::Part& part : parts) {
-            sizes.push_back(cut::CutHeaderBytes + part.Units * chosen.Form.UnitFrames * frameBytes);
+        for (const Part& part : parts) {
+            sizes.push_back(CutHeaderBytes + part.Units * chosen.Form.UnitFrames * frameBytes);
         }
-        why = NameParts(files, sizes, names, options.Cut.Force);
+        why = NameParts(files, sizes, names, choices.Force);
     }
     for (NewFile& file : files) {
         DropNewFile(file);
@@ -206,4 +206,4 @@ std::string WriteBandCut(const CommandLineOptions& options, Console& console, co
     return why;
 }
 
-}  // namespace kalimber
+}  // namespace kalimber::cut

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "console/progress.h"
 #include "cut/band_plan.h"
 #include "cut/cut_plan.h"
@@ -15,21 +14,31 @@
 #include "platform/new_file.h"
 #include "session/chain.h"
 
-namespace kalimber {
+namespace kalimber::cut {
 
-// One chain as a cut sees it: its files, their plan's view and their form,
-// or why it cannot be cut.
 // One stretch of a chain in one sample format: a chain whose format changes
 // is cut one stretch at a time. Why says why it cannot be cut at all; After
 // names the change that ends it, where one does.
 struct CutInput {
     std::vector<const Recording*> Files;
-    std::vector<cut::CutSource> Sources;
-    cut::CutForm Form;
+    std::vector<CutSource> Sources;
+    CutForm Form;
     std::string Why;
     std::size_t Chain = 0;
     std::string After;
 };
+
+// What the user chose of the writing: OUT replaced where it is there
+// (--force), and the band's samples kept as floats (--float).
+struct WriteChoices {
+    bool Force = false;
+    bool Float = false;
+};
+
+// A chain as the stretches of one sample format it holds, each with its
+// whole units and times, and the break after each file that ends a join.
+// index is the chain's among the run's; maxGapMs as --chain reads gaps.
+std::vector<CutInput> Describe(const Chain& chain, std::size_t index, std::int64_t maxGapMs);
 
 // Each name as a path of the system.
 std::vector<std::filesystem::path> PathsOf(const std::vector<std::string>& names);
@@ -44,16 +53,16 @@ std::string NameParts(std::vector<NewFile>& files, const std::vector<std::int64_
 
 // The plan's blocks copied byte for byte into its parts, then named. Empty,
 // or why not (then nothing of the cut is left).
-std::string WriteTimeCut(const CommandLineOptions& options, Console& console, const CutInput& chosen,
-                         const cut::CutPlan& plan, const std::vector<RecordingHeader>& headers,
+std::string WriteTimeCut(const WriteChoices& choices, Console& console, const CutInput& chosen,
+                         const CutPlan& plan, const std::vector<RecordingHeader>& headers,
                          const std::vector<std::string>& names);
 
 // The plan's frames through the band filter into parts, 16-bit (with the
 // gain that keeps every sample from clipping, set in gain) or float, then
 // named. Empty, or why not.
-std::string WriteBandCut(const CommandLineOptions& options, Console& console, const CutInput& chosen,
-                         const cut::CutPlan& plan, const cut::BandPlan& bandPlan, const std::vector<cut::Part>& parts,
+std::string WriteBandCut(const WriteChoices& choices, Console& console, const CutInput& chosen,
+                         const CutPlan& plan, const BandPlan& bandPlan, const std::vector<Part>& parts,
                          const std::vector<RecordingHeader>& headers, const std::vector<std::string>& names,
                          double& gain);
 
-}  // namespace kalimber
+}  // namespace kalimber::cut

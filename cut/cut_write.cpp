@@ -1,6 +1,6 @@
 // A cut's parts written: the recordings' blocks copied into files no one sees
 // yet, then the files named last first. The band's writing is cut_band_write.cpp.
-#include "cli/cut_write.h"
+#include "cut/cut_write.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "platform/write_guard.h"
 
-namespace kalimber {
+namespace kalimber::cut {
 namespace {
 
 constexpr std::int64_t CopyStep = 64LL << 20;  // between two looks at Ctrl-C and the progress line
@@ -30,15 +30,15 @@ void CloseBefore(std::vector<SourceFile>& sources, std::size_t source) {
     }
 }
 
-std::string WriteTimeCut(const CommandLineOptions& options, Console& console, const CutInput& chosen,
-                         const cut::CutPlan& plan, const std::vector<RecordingHeader>& headers,
+std::string WriteTimeCut(const WriteChoices& choices, Console& console, const CutInput& chosen,
+                         const CutPlan& plan, const std::vector<RecordingHeader>& headers,
                          const std::vector<std::string>& names) {
     const std::vector<std::filesystem::path> paths = PathsOf(names);
     std::vector<NewFile> files(plan.Parts.size());
     std::vector<SourceFile> sources(chosen.Sources.size());
     std::int64_t total = 0;
-    for (const cut::Part& part : plan.Parts) {
-        for (const cut::Piece& piece : part.Pieces) {
+    for (const Part& part : plan.Parts) {
+        for (const Piece& piece : part.Pieces) {
             total += piece.Length;
         }
     }
@@ -52,8 +52,8 @@ std::string WriteTimeCut(const CommandLineOptions& options, Console& console, co
             why = names[p] + ": " + error;
             break;
         }
-        std::int64_t at = cut::CutHeaderBytes;
-        for (const cut::Piece& piece : plan.Parts[p].Pieces) {
+        std::int64_t at = CutHeaderBytes;
+        for (const Piece& piece : plan.Parts[p].Pieces) {
             CloseBefore(sources, piece.Source);
             SourceFile& source = sources[piece.Source];
             const Recording& file = *chosen.Files[piece.Source];
@@ -88,10 +88,10 @@ std::string WriteTimeCut(const CommandLineOptions& options, Console& console, co
     HideProgress(console);
     if (why.empty()) {
         std::vector<std::int64_t> sizes;
-        for (const cut::Part& part : plan.Parts) {
-            sizes.push_back(cut::CutHeaderBytes + part.Units * chosen.Form.UnitBytes);
+        for (const Part& part : plan.Parts) {
+            sizes.push_back(CutHeaderBytes + part.Units * chosen.Form.UnitBytes);
         }
-        why = NameParts(files, sizes, names, options.Cut.Force);
+        why = NameParts(files, sizes, names, choices.Force);
     }
     for (NewFile& file : files) {
         DropNewFile(file);
@@ -124,4 +124,4 @@ std::string NameParts(std::vector<NewFile>& files, const std::vector<std::int64_
     return why;
 }
 
-}  // namespace kalimber
+}  // namespace kalimber::cut
