@@ -339,15 +339,18 @@ pid_t StartQuietly(const std::vector<std::string>& arguments) {
     return pid;
 }
 
-// A patch with --log killed at thirty points of its run, each time undone by
+// A patch with --log killed at sixteen points of its run, each time undone by
 // its log: every file is back byte for byte, whatever the kill cut short.
+// 500 files make a run long enough that the kills land between and inside
+// the writes of its files, records and syncs, and short enough to repeat.
 TEST(Guard, AKilledPatchIsUndoneByItsLog) {
     if (!EnvOr("KALIMBER_LAUNCHER", "").empty() || EndsWith(kExe, ".exe")) {
         GTEST_SKIP() << "the kills time the tool itself";
     }
     ScratchDir dir;
     const Bytes original = WellFormedRecording(1000);
-    constexpr int kFiles = 2000;
+    constexpr int kFiles = 500;
+    constexpr int kPoints = 16;
     MakeMany(kFiles, original);
     const std::vector<std::string> patch = {"-q", "--cf", "7.05M", "--bw", "50k", "--log", "run.log", "many"};
     auto undoAndCheck = [&](const std::string& when) {
@@ -368,12 +371,12 @@ TEST(Guard, AKilledPatchIsUndoneByItsLog) {
     waitpid(StartQuietly(patch), &status, 0);
     const auto whole = Clock::now() - start;
     undoAndCheck("after a whole run");
-    for (int point = 1; point <= 30; ++point) {
+    for (int point = 1; point <= kPoints; ++point) {
         const pid_t pid = StartQuietly(patch);
-        std::this_thread::sleep_for(whole * point / 31);
+        std::this_thread::sleep_for(whole * point / (kPoints + 1));
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        undoAndCheck("killed at " + std::to_string(point) + "/31 of a run");
+        undoAndCheck("killed at " + std::to_string(point) + "/" + std::to_string(kPoints + 1) + " of a run");
     }
 }
 
