@@ -223,7 +223,10 @@ Writer MakeWaterfallWriter(const std::vector<std::string>& paths, const Waterfal
     writer.Finish = [picture, gathering, waterfall, &console] {
         std::string summary;
         if (!DrawWaterfall(*picture, gathering->Runs, waterfall, console, summary)) {
-            return false;  // interrupted: no half picture
+            if (!summary.empty()) {
+                TellError(console, summary);  // refused: too large to draw
+            }
+            return false;  // no half picture
         }
         WriteOutput(SessionSvg(*picture));
         if (!console.Quiet && !summary.empty()) {

@@ -78,9 +78,21 @@ bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs
     settings.StopMs = axis.StopMs;
     std::vector<spectrum::Strip> strips;
     std::uint64_t total = 0;
+    std::uint64_t points = 0;  // of the rasters, at most: every strip over every column
     for (const StripSource& run : runs) {
         strips.push_back(run.Strip);
         total += run.Bytes;
+        points += static_cast<std::uint64_t>(settings.Columns) *
+                  static_cast<std::uint64_t>(spectrum::BinsOf(run.Strip.Form, spectrum::FftSizeOf(run.Strip.Form, settings)));
+    }
+    // The rasters are held whole until the scale is known: a picture whose
+    // points would not fit in bounded memory is refused before a sample is read.
+    if (points > MostWaterfallPoints) {
+        summary = "the waterfall would hold " + std::to_string(points / 1000000) + " million points (" +
+                  std::to_string(runs.size()) + (runs.size() == 1 ? " strip of " : " strips of ") + std::to_string(settings.Columns) +
+                  " columns by their bins), more than " + std::to_string(MostWaterfallPoints / 1000000) +
+                  " million: give a smaller --width or --fft";
+        return false;
     }
     // The work on its threads; this one shows the progress until it is done.
     std::atomic<std::uint64_t> read{0};

@@ -2,6 +2,7 @@
 // form and band, their spectrum computed, coloured on one scale, and placed.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,8 +40,11 @@ void AddToStrips(std::vector<StripSource>& runs, const Recording& file, std::int
 
 // Computes every strip over the picture's time axis and puts it, with the
 // scale, into the picture; the progress line shows the bytes read. False
-// where an interrupt ended it (nothing is then put); summary is the line
-// for standard error.
+// where an interrupt ended it, or where the rasters would hold more than
+// MostWaterfallPoints (summary then says so): nothing is then put.
+// Otherwise summary is the line for standard error.
+inline constexpr std::uint64_t MostWaterfallPoints = 1ULL << 27;  // 512 MiB of floats
+
 bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs, const WaterfallOptions& options,
                    Console& console, std::string& summary);
 

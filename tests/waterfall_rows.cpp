@@ -227,6 +227,10 @@ std::vector<Case> WaterfallCases() {
              EXPECT_EQ(Rasters(exit.out).size(), 2u);
              EXPECT_NE(exit.out.find("Not drawn: 2 files"), std::string::npos);
          }},
+        {"a picture that bounded memory cannot hold is refused before a sample is read", Where::Everywhere, chain,
+         {"--waterfall", "--fft", "65536", "--width", "8192", "d"}, 1, "",
+         "kalimber: the waterfall would hold 536 million points (1 strip of 8192 columns by their bins), more than "
+         "134 million: give a smaller --width or --fft\n"},
         {"--waterfall to a full disk", Where::LinuxOnly, chain, {"-q", "--waterfall", "d"}, 1, "",
          "kalimber: standard output: No space left on device\n", OutputTo(Output::DevFull)},
         {"Ctrl-C ends a waterfall with 130 and no half picture", Where::Direct, {}, {"--waterfall", "big.wav"}, 130, "",
