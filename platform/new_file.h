@@ -30,6 +30,12 @@ struct SourceFile {
 // Starts a new file that will be named path, in path's folder.
 bool BeginNewFile(const std::filesystem::path& path, NewFile& file, std::string& error);
 
+// Removes what a run killed before it named its file left where the system
+// gives no unnamed file: the hidden ".NAME.PID-N.tmp" beside path of a
+// process that is gone. Its own and those of runs still going stay. Done by
+// BeginNewFile; POSIX only (Windows deletes them as the run ends).
+void SweepStaleTemporaries(const std::filesystem::path& path);
+
 // Writes bytes at offset of the new file.
 bool WriteNewFile(NewFile& file, std::int64_t offset, const void* bytes, std::size_t length, std::string& error);
 

@@ -51,6 +51,10 @@ bool WriteAt(HANDLE file, std::int64_t offset, const char* bytes, std::size_t le
 
 }  // namespace
 
+void SweepStaleTemporaries(const std::filesystem::path&) {
+    // A killed run's file was marked delete-on-close: Windows removed it.
+}
+
 bool BeginNewFile(const std::filesystem::path& path, NewFile& file, std::string& error) {
     file = NewFile{};
     file.Path = path;

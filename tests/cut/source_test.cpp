@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "platform/new_file.h"
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include "platform/platform.h"
 #include "tests/test_support.h"
 
@@ -97,6 +101,44 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+#if !defined(_WIN32)
+// Where no unnamed file can be had, a killed run leaves its hidden
+// temporary name: the next new file of that name removes those of runs that
+// are gone, and nothing else.
+TEST(NewFile, TemporariesOfRunsThatAreGoneAreSweptAndNothingElse) {
+    const test::ScratchDir scratch;
+    const pid_t gone = fork();
+    if (gone == 0) {
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(gone, &status, 0);
+    const std::string dead = std::to_string(gone);
+    const struct {
+        std::string name;
+        bool stays;
+    } rows[] = {
+        {".out.wav." + dead + "-0.tmp", false},
+        {".out.wav." + dead + "-17.tmp", false},
+        {".out.wav." + std::to_string(getpid()) + "-0.tmp", true},   // this run's own
+        {".out.wav." + std::to_string(getppid()) + "-0.tmp", true},  // a run still going
+        {".other.wav." + dead + "-0.tmp", true},
+        {".out.wav." + dead + "-0.new", true},
+        {".out.wav.x" + dead + "-0.tmp", true},
+        {".out.wav." + dead + "-0-1.tmp", true},
+        {".out.wav.-0.tmp", true},
+        {"out.wav", true},
+    };
+    for (const auto& row : rows) {
+        Put(row.name, 10, 'x');
+    }
+    SweepStaleTemporaries("out.wav");
+    for (const auto& row : rows) {
+        EXPECT_EQ(fs::exists(row.name), row.stays) << row.name;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace kalimber
