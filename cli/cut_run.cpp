@@ -85,6 +85,11 @@ std::string RefuseOut(const std::vector<std::string>& names, const Session& sess
         }
         std::error_code error;
         const bool exists = std::filesystem::exists(std::filesystem::symlink_status(path, error));
+        if (exists && !force && name != names.front() && !std::filesystem::exists(PathFromText(names.front()), error)) {
+            // Parts are named last first: one without OUT is what a killed cut leaves.
+            return name + " is there already, and " + names.front() +
+                   " is not: a part of a cut that was stopped before it was whole? --force replaces it";
+        }
         if (exists && !force) {
             return name + " is there already; --force replaces it";
         }

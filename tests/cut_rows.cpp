@@ -342,6 +342,20 @@ std::vector<Case> CutCases() {
              fs::remove("d/out.wav");
              fs::remove("d/out-002.wav");
          }},
+        {"a part that a stopped cut left without OUT is named as such, and kept", Where::LinuxOnly, {},
+         {"--cut", "2021-04-17T14:03:09.045..2021-04-17T15:39:09.045", "-o", "d/out.wav", "d/big.wav"}, 1, "",
+         "kalimber: d/out-002.wav is there already, and d/out.wav is not: a part of a cut that was stopped before it "
+         "was whole? --force replaces it; nothing is written\n",
+         Before([] {
+             fs::create_directory("d");
+             WriteFileRaw("d/big.wav", Part(0, ""));
+             ASSERT_EQ(truncate("d/big.wav", static_cast<off_t>(HeaderSize + 360000ULL * kBlock)), 0);
+             WriteFileRaw("d/out-002.wav", Part(0, ""));
+         }),
+         [](const Exit&) {
+             EXPECT_EQ(Listed("d"), (std::vector<std::string>{"big.wav", "out-002.wav"}));
+             fs::remove("d/big.wav");
+         }},
         {"a band: a tone in it keeps its level, one a quarter width outside and one that would fold in are 60 dB down",
          Where::Everywhere, {{"d/a.wav", Tones({{7097000, 0.25}, {7105500, 0.25}, {7114000, 0.25}}), {}}},
          {"--cut", Range("09.045", "10.037"), "--band", "7090k:7102k", "-o", "d/out.wav", "d/a.wav"}, 0,
