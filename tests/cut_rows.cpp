@@ -37,10 +37,12 @@ Bytes Distinct(int offsetMs, const std::string& next, int seed) {
     return bytes;
 }
 
+// Made once a process: the rows share their bytes.
 std::vector<File> ThreeParts() {
-    return {{"d/a.wav", Distinct(0, "b.wav", 1), {}},
-            {"d/b.wav", Distinct(160, "c.wav", 2), {}},
-            {"d/c.wav", Distinct(320, "", 3), {}}};
+    static const std::vector<File> three = {{"d/a.wav", Distinct(0, "b.wav", 1), {}},
+                                            {"d/b.wav", Distinct(160, "c.wav", 2), {}},
+                                            {"d/c.wav", Distinct(320, "", 3), {}}};
+    return three;
 }
 
 std::uint64_t SizeOf(const char* path) {
@@ -120,10 +122,19 @@ Bytes Tones(const std::vector<std::pair<double, double>>& tones, bool square = f
     constexpr std::uint32_t frames = 192000;
     RecordingHeader header = sample::MakeSessionPart(sample::SampleStart(), "");
     std::vector<std::uint8_t> data(frames * 4);
+    // Each tone a phasor turned by its step a frame (in double precision its
+    // error after a second is some 1e-11): quick to make in every test process.
+    std::vector<std::complex<double>> phasors;
+    std::vector<std::complex<double>> steps;
+    for (const auto& [hertz, level] : tones) {
+        phasors.push_back(level);
+        steps.push_back(std::polar(1.0, 2 * std::numbers::pi * (hertz - 7100000) / 192000.0));
+    }
     for (std::uint32_t n = 0; n < frames; ++n) {
         std::complex<double> x = 0;
-        for (const auto& [hertz, level] : tones) {
-            x += std::polar(level, std::fmod(2 * std::numbers::pi * (hertz - 7100000) * n / 192000.0, 2 * std::numbers::pi));
+        for (std::size_t t = 0; t < phasors.size(); ++t) {
+            x += phasors[t];
+            phasors[t] *= steps[t];
         }
         if (square) {
             const double v = (n / 192) % 2 == 0 ? 1.0 : -1.0;  // 500 Hz
@@ -157,8 +168,9 @@ std::vector<File> FormatChange() {
     b.Fmt.BlockAlign.Set(2);
     b.Fmt.ByteRate.Set(192000 * 2);
     std::vector<std::uint8_t> tone(192000 * 2);
-    for (std::uint32_t n = 0; n < 192000; ++n) {
-        const std::complex<double> x = std::polar(0.25, std::fmod(2 * std::numbers::pi * -3000.0 * n / 192000.0, 2 * std::numbers::pi));
+    const std::complex<double> step = std::polar(1.0, 2 * std::numbers::pi * -3000.0 / 192000.0);
+    std::complex<double> x = 0.25;
+    for (std::uint32_t n = 0; n < 192000; ++n, x *= step) {
         tone[2 * n] = static_cast<std::uint8_t>(std::lround(128 + 127 * x.real()));
         tone[2 * n + 1] = static_cast<std::uint8_t>(std::lround(128 + 127 * x.imag()));
     }
@@ -231,12 +243,16 @@ std::vector<Case> CutCases() {
     std::vector<File> existing = ThreeParts();
     existing.push_back({"d/out.wav", kit.sample, {}});
     const Bytes sample = kit.sample;
-    // A hundred files of 160 ms, each naming the next.
-    std::vector<File> hundred;
-    for (int i = 0; i < 100; ++i) {
-        const std::string next = i + 1 < 100 ? "p" + std::to_string(i + 1) + ".wav" : "";
-        hundred.push_back({"d/p" + std::to_string(i) + ".wav", Distinct(160 * i, next, i), {}});
-    }
+    // A hundred files of 160 ms, each naming the next: made as the row starts,
+    // not in every test process.
+    Limits hundred = OpenFilesLimit(32);
+    hundred.before = [] {
+        fs::create_directory("d");
+        for (int i = 0; i < 100; ++i) {
+            const std::string next = i + 1 < 100 ? "p" + std::to_string(i + 1) + ".wav" : "";
+            WriteFileRaw("d/p" + std::to_string(i) + ".wav", Distinct(160 * i, next, i));
+        }
+    };
     Limits slow;
     slow.slowOpenMs = "500";
     slow.signal = SIGINT;
@@ -429,9 +445,9 @@ std::vector<Case> CutCases() {
              EXPECT_EQ(picture.status, 0) << picture.err;
              EXPECT_EQ(WithoutPixels(WithoutCr(picture.out)), WithoutPixels(SourceText("docs/catch.svg")));
          }},
-        {"a cut across a hundred files under a limit of 32 open files", Where::Direct, hundred,
+        {"a cut across a hundred files under a limit of 32 open files", Where::Direct, {},
          {"-q", "--cut", "2021-04-17T14:03:09.045..2021-04-17T14:03:25.045", "-o", "d/out.wav", "d/p0.wav"}, 0, "", "",
-         OpenFilesLimit(32),
+         hundred,
          [](const Exit&) {
              EXPECT_EQ(SizeOf("d/out.wav"), HeaderSize + 1000ULL * kBlock);
              const Bytes out = ReadFileBytes("d/out.wav");

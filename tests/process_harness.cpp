@@ -314,7 +314,7 @@ TEST_P(CommandLineRow, ReportsOrPatchesAndExits) {
         if (std::filesystem::is_fifo(f.path)) {
             continue;  // made one while the tool ran
         }
-        const Bytes& want = f.after.empty() ? f.bytes : f.after;
+        const Bytes& want = f.after.empty() ? f.bytes.get() : f.after.get();
         EXPECT_TRUE(ReadFileBytes(f.path) == want);
         if (f.after.empty()) {
             EXPECT_TRUE(std::filesystem::last_write_time(f.path) == past) << "written, though unchanged";

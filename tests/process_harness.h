@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -105,10 +106,30 @@ Exit RunToExit(const std::string& folder, const std::vector<std::string>& argume
 // A row of the command-line table: files to make, the arguments, and what
 // the run must exit with and print; the files afterwards as each row says.
 enum class Where { Everywhere, LinuxOnly, WindowsOnly, Direct };  // Direct: Linux, no launcher
+// A file's bytes, shared by every copy of the row that holds them: a table
+// is copied whole as gtest registers it, in every test process, before any
+// row runs (under an emulator that was seconds a process).
+class SharedBytes {
+public:
+    SharedBytes() = default;
+    SharedBytes(Bytes bytes) : bytes_(std::make_shared<const Bytes>(std::move(bytes))) {}  // NOLINT: as Bytes
+    operator const Bytes&() const { return bytes_ ? *bytes_ : Empty(); }  // NOLINT: read as Bytes
+    const Bytes& get() const { return *this; }
+    bool empty() const { return get().empty(); }
+    std::size_t size() const { return get().size(); }
+
+private:
+    static const Bytes& Empty() {
+        static const Bytes none;
+        return none;
+    }
+    std::shared_ptr<const Bytes> bytes_;
+};
+
 struct File {
     std::string path;
-    Bytes bytes;
-    Bytes after;  // empty: the same bytes afterwards
+    SharedBytes bytes;
+    SharedBytes after;  // empty: the same bytes afterwards
 };
 struct Case {
     const char* name;

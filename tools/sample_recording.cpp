@@ -2,6 +2,7 @@
 // tone samples from integer arithmetic, and writing the result to a file.
 #include "tools/sample_recording.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -109,20 +110,26 @@ RecordingHeader MakeHeader(std::uint32_t dataBytes) {
 }
 
 std::vector<std::uint8_t> MakeSamples(std::uint32_t dataBytes) {
-    // A triangle-wave I and the same wave a quarter period later as Q.
+    // A triangle-wave I and the same wave a quarter period later as Q: one
+    // period of 64 frames (256 bytes) worked out, then laid end to end.
     constexpr int kPeriod = 64;
+    constexpr std::uint32_t kPeriodBytes = kPeriod * 4;
     auto triangle = [](int phase) {
         const int p = phase % kPeriod;
         const int rise = p < kPeriod / 2 ? p : kPeriod - p;  // 0 .. 32
         return static_cast<std::int16_t>((rise - 16) * 1000);
     };
-    std::vector<std::uint8_t> bytes(dataBytes);
-    for (std::uint32_t i = 0; i < dataBytes; ++i) {
+    std::uint8_t period[kPeriodBytes];
+    for (std::uint32_t i = 0; i < kPeriodBytes; ++i) {
         const std::uint32_t frame = i / 4;
         const bool isQ = (i / 2) % 2 != 0;
         const int phase = static_cast<int>(frame % kPeriod) + (isQ ? kPeriod / 4 : 0);
         const auto value = static_cast<std::uint16_t>(triangle(phase));
-        bytes[i] = static_cast<std::uint8_t>(i % 2 == 0 ? value : value >> 8);
+        period[i] = static_cast<std::uint8_t>(i % 2 == 0 ? value : value >> 8);
+    }
+    std::vector<std::uint8_t> bytes(dataBytes);
+    for (std::uint32_t at = 0; at < dataBytes; at += kPeriodBytes) {
+        std::memcpy(bytes.data() + at, period, std::min(kPeriodBytes, dataBytes - at));
     }
     return bytes;
 }
