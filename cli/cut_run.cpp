@@ -115,45 +115,23 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
         TellError(console, why + "; nothing is written");
         return ExitFailed;
     };
-    // The chains whose samples meet the range.
-    std::vector<cut::CutInput> inputs;
-    bool inTime = false;  // a chain meets the range, whether or not it holds the band
-    std::int64_t first = INT64_MAX;
-    std::int64_t last = INT64_MIN;
-    std::vector<std::string> unreadable;  // why a stretch of a chain cannot be cut
-    for (std::size_t c = 0; c < session.Chains.size(); ++c) {
-      for (cut::CutInput& input : cut::Describe(session.Chains[c], c, options.MaxGapMs)) {
-        if (!input.Why.empty() || input.Sources.empty()) {
-            unreadable.push_back(input.Why);
-            continue;
-        }
-        const std::int64_t start = input.Sources.front().StartMs;
-        const std::int64_t stop = cut::UnitTime(input.Form, input.Sources.back().StartMs,
-                                                input.Sources.back().Units);
-        first = std::min(first, start);
-        last = std::max(last, stop);
-        // With --band, only the chains whose band holds it.
-        const RecordingHeader& head = input.Files.front()->Header;
-        const double centre = head.Auxi.CenterFreq.Get();
-        const bool holdsBand = !wanted.Band || (wanted.Low >= centre - input.Form.SampleRate / 2.0 &&
-                                                wanted.High <= centre + input.Form.SampleRate / 2.0);
-        inTime = inTime || (start < wanted.ToMs && stop > wanted.FromMs);
-        if (start < wanted.ToMs && stop > wanted.FromMs && holdsBand) {
-            inputs.push_back(std::move(input));
-        }
-      }
-    }
+    // The stretches of chains whose samples meet the range (and hold the band).
+    cut::Meeting meeting = cut::InputsMeeting(session.Chains, options.MaxGapMs, wanted.FromMs, wanted.ToMs, wanted.Band,
+                                              wanted.Low, wanted.High);
+    std::vector<cut::CutInput>& inputs = meeting.Inputs;
+    const std::int64_t first = meeting.First;
+    const std::int64_t last = meeting.Last;
     if (session.Chains.empty()) {
         return refuse("the PATHs hold no recording to cut from");
     }
-    if (inputs.empty() && inTime) {
+    if (inputs.empty() && meeting.InTime) {
         char text[128];
         std::snprintf(text, sizeof text, "no recording of the range holds the band %.3f to %.3f kHz", wanted.Low / 1000.0,
                       wanted.High / 1000.0);
-        return refuse(text);
+        return refuse(text + ("; " + meeting.Held));
     }
-    if (inputs.empty() && first > last && !unreadable.empty()) {
-        return refuse(unreadable.front());
+    if (inputs.empty() && first > last && !meeting.Unreadable.empty()) {
+        return refuse(meeting.Unreadable.front());
     }
     if (inputs.empty()) {
         return refuse(first > last ? "no chain of the PATHs can be cut"

@@ -2,10 +2,13 @@
 // files' whole units and times, and the breaks that end a join.
 #include "cut/cut_write.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "header/duration.h"
 #include "session/calendar.h"
+#include "platform/unicode.h"
 #include "session/chain.h"
 
 namespace kalimber::cut {
@@ -82,6 +85,37 @@ std::vector<CutInput> Describe(const Chain& chain, std::size_t index, std::int64
         input.Sources.push_back(source);
     }
     return inputs;
+}
+
+Meeting InputsMeeting(const std::vector<Chain>& chains, std::int64_t maxGapMs, std::int64_t fromMs, std::int64_t toMs,
+                      bool band, double low, double high) {
+    Meeting meeting;
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        for (CutInput& input : Describe(chains[c], c, maxGapMs)) {
+            if (!input.Why.empty() || input.Sources.empty()) {
+                meeting.Unreadable.push_back(input.Why);
+                continue;
+            }
+            const std::int64_t start = input.Sources.front().StartMs;
+            const std::int64_t stop = UnitTime(input.Form, input.Sources.back().StartMs, input.Sources.back().Units);
+            meeting.First = std::min(meeting.First, start);
+            meeting.Last = std::max(meeting.Last, stop);
+            // The band the samples hold: the centre, half the rate either side.
+            const double centre = input.Files.front()->Header.Auxi.CenterFreq.Get();
+            const double bottom = centre - input.Form.SampleRate / 2.0;
+            const double top = centre + input.Form.SampleRate / 2.0;
+            const bool inTime = start < toMs && stop > fromMs;
+            meeting.InTime = meeting.InTime || inTime;
+            if (inTime && band && (low < bottom || high > top)) {
+                char text[96];
+                std::snprintf(text, sizeof text, " holds %.3f to %.3f kHz", bottom / 1000.0, top / 1000.0);
+                meeting.Held += (meeting.Held.empty() ? "" : ", ") + EscapeControls(input.Sources.front().Text) + text;
+            } else if (inTime) {
+                meeting.Inputs.push_back(std::move(input));
+            }
+        }
+    }
+    return meeting;
 }
 
 }  // namespace kalimber::cut

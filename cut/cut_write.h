@@ -40,6 +40,19 @@ struct WriteChoices {
 // index is the chain's among the run's; maxGapMs as --chain reads gaps.
 std::vector<CutInput> Describe(const Chain& chain, std::size_t index, std::int64_t maxGapMs);
 
+// The stretches of chains whose samples meet [fromMs, toMs) and, with band,
+// hold [low, high]: what a cut is chosen among, with what else the run saw.
+struct Meeting {
+    std::vector<CutInput> Inputs;
+    bool InTime = false;  // a stretch meets the range, whether or not it holds the band
+    std::int64_t First = INT64_MAX;  // the span of every stretch read
+    std::int64_t Last = INT64_MIN;
+    std::vector<std::string> Unreadable;  // why a stretch cannot be cut
+    std::string Held;  // "d/a.wav holds 7025.000 to 7175.000 kHz": the stretches in time without the band
+};
+Meeting InputsMeeting(const std::vector<Chain>& chains, std::int64_t maxGapMs, std::int64_t fromMs, std::int64_t toMs,
+                      bool band, double low, double high);
+
 // Each name as a path of the system.
 std::vector<std::filesystem::path> PathsOf(const std::vector<std::string>& names);
 

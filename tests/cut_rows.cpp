@@ -422,7 +422,8 @@ std::vector<Case> CutCases() {
          Holds({{"a.wav", 5, 5}}, "03:09.125", "03:09.205")},
         {"a band outside the recording's is refused", Where::Everywhere, ThreeParts(),
          {"--cut", Range("09.050", "09.300"), "--band", "7000k:7010k", "-o", "d/out.wav", "d/a.wav"}, 1, "",
-         "kalimber: no recording of the range holds the band 7000.000 to 7010.000 kHz; nothing is written\n", {},
+         "kalimber: no recording of the range holds the band 7000.000 to 7010.000 kHz; d/a.wav holds 7004.000 to "
+         "7196.000 kHz; nothing is written\n", {},
          NothingWritten()},
         {"--rate that is no whole part of the rate", Where::LinuxOnly, ThreeParts(),
          {"--cut", Range("09.050", "09.300"), "--band", "7090k:7102k", "--rate", "14k", "-o", "d/out.wav", "d/a.wav"},
