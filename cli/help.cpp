@@ -6,7 +6,8 @@ namespace kalimber {
 
 const char* const HelpText =
     "kalimber shows and checks the headers of receiver recordings, and repairs\n"
-    "them: tuning, times, links, sizes, any field of the AUXI chunk.\n"
+    "them: tuning, times, links, sizes, any field of the AUXI chunk; it draws\n"
+    "their spectrum, writes SigMF metadata, and cuts a time range and a band out.\n"
     "\n"
     "Usage:\n"
     "  kalimber                           run ToDoWave.txt in this folder, then wait\n"
