@@ -231,7 +231,7 @@ int RunPass(SigmfPass& pass) {
         return 128 + signal;
     }
     if (!pass.Options.Quiet) {
-        Print("%s\n", counts.c_str());
+        TellLine(pass.Out, counts);  // a summary goes where every other mode's goes
     }
     return allGood && tally.Refused == 0 && tally.Failed == 0 ? ExitOk : ExitFailed;
 }

@@ -87,7 +87,7 @@ std::vector<Case> SigmfCases() {
     recursive.push_back({"d/z.wav", sample, {}});
     const Case rows[] = {
         {"a chain: a .sigmf-meta beside each file and a collection over their hashes", Where::Everywhere,
-         InFolder(ChainOfFive()), {"--sigmf", "d"}, 0, five + "6 written, 0 unchanged, 0 refused, 0 failed\n", "",
+         InFolder(ChainOfFive()), {"--sigmf", "d"}, 0, five, "6 written, 0 unchanged, 0 refused, 0 failed\n",
          {}, Streams("a.sigmf-collection", {"a", "b", "c", "d", "e"})},
         {"a fork and a loop kept out of a chain, as --chain keeps them", Where::Everywhere, forked,
          {"-q", "--sigmf", "d"}, 0, "", "", {},
@@ -102,8 +102,9 @@ std::vector<Case> SigmfCases() {
          }},
         {"a form SigMF has no type for is named, and gets no file", Where::Everywhere,
          {{"d/a.wav", TwentyFourBit(), {}}, {"d/b.wav", sample, {}}}, {"--sigmf", "d"}, 1,
-         d + "b.sigmf-meta: written\n1 written, 0 unchanged, 1 refused, 0 failed\n",
-         "kalimber: " + d + "a.wav: no SigMF file: SigMF has no type for 24-bit integer samples\n"},
+         d + "b.sigmf-meta: written\n",
+         "kalimber: " + d + "a.wav: no SigMF file: SigMF has no type for 24-bit integer samples\n"
+         "1 written, 0 unchanged, 1 refused, 0 failed\n"},
         {"a file another program wrote is never replaced, and the chain gets no collection", Where::Everywhere,
          foreign, {"-q", "--sigmf", "d"}, 1, "",
          "kalimber: " + d + "c.sigmf-meta: not replaced: it was not written by kalimber\n"
@@ -118,10 +119,10 @@ std::vector<Case> SigmfCases() {
              }
          }},
         {"--dry-run lists what would be written and writes nothing", Where::Everywhere, InFolder(ChainOfFive()),
-         {"--sigmf", "--dry-run", "d/a.wav"}, 0, "*", "", {},
+         {"--sigmf", "--dry-run", "d/a.wav"}, 0, "*", "*", {},
          [d](const Exit& exit) {
              EXPECT_NE(exit.out.find(d + "c.sigmf-meta: would be written\n"), std::string::npos);
-             EXPECT_NE(exit.out.find("6 would be written, 0 unchanged"), std::string::npos);
+             EXPECT_NE(exit.err.find("6 would be written, 0 unchanged"), std::string::npos);
              EXPECT_TRUE(Written("d").empty());
          }},
         {"a second run gives the same bytes and writes nothing", Where::Everywhere, InFolder(ChainOfFive()),
@@ -131,7 +132,7 @@ std::vector<Case> SigmfCases() {
              const std::string collection = Text("d/a.sigmf-collection");
              const Exit again = RunToExit(".", {"--sigmf", "d"});
              EXPECT_EQ(again.status, 0);
-             EXPECT_NE(again.out.find("0 written, 6 unchanged, 0 refused, 0 failed"), std::string::npos);
+             EXPECT_NE(again.err.find("0 written, 6 unchanged, 0 refused, 0 failed"), std::string::npos);
              EXPECT_EQ(Text("d/b.sigmf-meta"), meta);
              EXPECT_EQ(Text("d/a.sigmf-collection"), collection);
          }},
@@ -160,31 +161,34 @@ std::vector<Case> SigmfCases() {
              EXPECT_EQ(now["global"]["core:recorder"], "kalimber 1.0");
              EXPECT_NE(again.out.find(d + "b.sigmf-meta: replaced"), std::string::npos) << again.out;
              const Exit third = RunToExit(".", {"--sigmf", "d"});
-             EXPECT_NE(third.out.find("0 written, 6 unchanged"), std::string::npos) << third.out;
+             EXPECT_NE(third.err.find("0 written, 6 unchanged"), std::string::npos) << third.err;
              Streams("a.sigmf-collection", {"a", "b", "c", "d", "e"})(third);
          }},
         {"a name with spaces and letters beyond ASCII", Where::Everywhere, {{"d/b c \xC3\xBC.wav", sample, {}}},
          {"--sigmf", "d/b c \xC3\xBC.wav"}, 0,
-         "d/b c \xC3\xBC.sigmf-meta: written\n1 written, 0 unchanged, 0 refused, 0 failed\n", "", {},
+         "d/b c \xC3\xBC.sigmf-meta: written\n", "1 written, 0 unchanged, 0 refused, 0 failed\n", {},
          [](const Exit&) {
              EXPECT_EQ(nlohmann::json::parse(Text("d/b c \xC3\xBC.sigmf-meta"))["global"]["core:dataset"],
                        "b c \xC3\xBC.wav");
          }},
         {"a name that would forge a line or reach the terminal is shown escaped", Where::LinuxOnly,
          {{"d/a\n\x1B[2Jb.wav", sample, {}}}, {"--sigmf", "d"}, 0,
-         "d/a\\x0A\\x1B[2Jb.sigmf-meta: written\n1 written, 0 unchanged, 0 refused, 0 failed\n", ""},
+         "d/a\\x0A\\x1B[2Jb.sigmf-meta: written\n", "1 written, 0 unchanged, 0 refused, 0 failed\n"},
         {"a name that would turn the line around, or is no UTF-8, is shown escaped", Where::LinuxOnly,
          {{"d/r\u202Eb.wav", sample, {}}, {"d/x\x9B.wav", sample, {}}}, {"--sigmf", "d"}, 1,
-         "d/r\\xE2\\x80\\xAEb.sigmf-meta: written\n1 written, 0 unchanged, 1 refused, 0 failed\n",
-         "kalimber: d/x\\x9B.wav: no SigMF file: its name is not UTF-8, and SigMF names the dataset by its name\n"},
+         "d/r\\xE2\\x80\\xAEb.sigmf-meta: written\n",
+         "kalimber: d/x\\x9B.wav: no SigMF file: its name is not UTF-8, and SigMF names the dataset by its name\n"
+         "1 written, 0 unchanged, 1 refused, 0 failed\n"},
         {"a write that fails is told for its file, and leaves no temporary file", Where::Direct,
-         {{"d/a.wav", sample, {}}}, {"--sigmf", "d"}, 1, "0 written, 0 unchanged, 0 refused, 1 failed\n",
-         "kalimber: d/a.sigmf-meta: not written: File too large\n", FileSizeLimit(100),
+         {{"d/a.wav", sample, {}}}, {"--sigmf", "d"}, 1, "",
+         "kalimber: d/a.sigmf-meta: not written: File too large\n0 written, 0 unchanged, 0 refused, 1 failed\n",
+         FileSizeLimit(100),
          [](const Exit&) { EXPECT_TRUE(Written("d").empty()); }},
         {"two recordings of one base name never share a .sigmf-meta", Where::LinuxOnly,
          {{"d/a.WAV", sample, {}}, {"d/a.wav", sample, {}}}, {"--sigmf", "d"}, 1,
-         "d/a.sigmf-meta: written\n1 written, 0 unchanged, 1 refused, 0 failed\n",
-         "kalimber: d/a.sigmf-meta: not written: another recording of this run has the name a\n", {},
+         "d/a.sigmf-meta: written\n",
+         "kalimber: d/a.sigmf-meta: not written: another recording of this run has the name a\n"
+         "1 written, 0 unchanged, 1 refused, 0 failed\n", {},
          [](const Exit&) {
              EXPECT_EQ(nlohmann::json::parse(Text("d/a.sigmf-meta"))["global"]["core:dataset"], "a.WAV");
          }},
@@ -198,8 +202,9 @@ std::vector<Case> SigmfCases() {
          }},
         {"a folder without a .wav file, and a file that is not a recording", Where::Everywhere,
          {{"e/notes.txt", {}, {}}, {"x.wav", kit.plain, {}}}, {"--sigmf", "e", "x.wav"}, 1,
-         "0 written, 0 unchanged, 1 refused, 0 failed\n", "*", {},
+         "", "*", {},
          [](const Exit& exit) {
+             EXPECT_NE(exit.err.find("0 written, 0 unchanged, 1 refused, 0 failed\n"), std::string::npos) << exit.err;
              EXPECT_NE(exit.err.find("e: no .wav files"), std::string::npos) << exit.err;
              EXPECT_NE(exit.err.find("x.wav: no SigMF file: not a recording that passes the check (not-orva)"),
                        std::string::npos) << exit.err;
