@@ -34,7 +34,7 @@ std::vector<Case> PictureCases() {
          [](const Exit& e) {
              std::string out = e.out;
              std::replace(out.begin(), out.end(), '\\', '/');
-             EXPECT_TRUE(out == SourceText("docs/session.svg")) << "rebuild docs/session.svg as docs/guide.md says";
+             EXPECT_TRUE(out == SourceText("docs/session.svg")) << "rebuild docs/ with tools/make-pictures";
          }},
         {"--svg: the README's crowded minute, in lanes", Where::Everywhere, {}, {"--svg", "crowded"}, 1, "*", "",
          Before([] {
@@ -44,7 +44,7 @@ std::vector<Case> PictureCases() {
          [](const Exit& e) {
              std::string out = e.out;
              std::replace(out.begin(), out.end(), '\\', '/');
-             EXPECT_TRUE(out == SourceText("docs/crowded.svg")) << "rebuild docs/crowded.svg as docs/guide.md says";
+             EXPECT_TRUE(out == SourceText("docs/crowded.svg")) << "rebuild docs/ with tools/make-pictures";
          }},
         {"--svg -q: a chain that holds, drawn for nobody", Where::Everywhere, ChainOfFive(), {"--svg", "-q", "a.wav"}, 0,
          "", ""},
