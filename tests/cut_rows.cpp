@@ -118,7 +118,7 @@ std::string Range(const std::string& from, const std::string& to) {
 
 // One second of I/Q at 192000 a second around 7100 kHz: tones on the dial
 // (hertz, amplitude of full scale), or a square wave at full scale.
-Bytes Tones(const std::vector<std::pair<double, double>>& tones, bool square = false) {
+Bytes MakeTones(const std::vector<std::pair<double, double>>& tones, bool square) {
     constexpr std::uint32_t frames = 192000;
     RecordingHeader header = sample::MakeSessionPart(sample::SampleStart(), "");
     std::vector<std::uint8_t> data(frames * 4);
@@ -152,6 +152,11 @@ Bytes Tones(const std::vector<std::pair<double, double>>& tones, bool square = f
     return sample::MakeRecording(header, data);
 }
 
+// The same, made when its row first reads it.
+SharedBytes Tones(const std::vector<std::pair<double, double>>& tones, bool square = false) {
+    return SharedBytes([tones, square] { return MakeTones(tones, square); });
+}
+
 // A chain whose sample format changes with the same block align: a.wav one
 // second of 16-bit mono silence, then b.wav one second of 8-bit I/Q with a
 // tone of a quarter of full scale at 7097 kHz.
@@ -167,15 +172,18 @@ std::vector<File> FormatChange() {
     b.Fmt.BitPerSample.Set(8);
     b.Fmt.BlockAlign.Set(2);
     b.Fmt.ByteRate.Set(192000 * 2);
-    std::vector<std::uint8_t> tone(192000 * 2);
-    const std::complex<double> step = std::polar(1.0, 2 * std::numbers::pi * -3000.0 / 192000.0);
-    std::complex<double> x = 0.25;
-    for (std::uint32_t n = 0; n < 192000; ++n, x *= step) {
-        tone[2 * n] = static_cast<std::uint8_t>(std::lround(128 + 127 * x.real()));
-        tone[2 * n + 1] = static_cast<std::uint8_t>(std::lround(128 + 127 * x.imag()));
-    }
-    return {{"d/a.wav", sample::MakeRecording(a, std::vector<std::uint8_t>(192000 * 2, 0)), {}},
-            {"d/b.wav", sample::MakeRecording(b, tone), {}}};
+    const auto toneFile = [b] {
+        std::vector<std::uint8_t> tone(192000 * 2);
+        const std::complex<double> step = std::polar(1.0, 2 * std::numbers::pi * -3000.0 / 192000.0);
+        std::complex<double> x = 0.25;
+        for (std::uint32_t n = 0; n < 192000; ++n, x *= step) {
+            tone[2 * n] = static_cast<std::uint8_t>(std::lround(128 + 127 * x.real()));
+            tone[2 * n + 1] = static_cast<std::uint8_t>(std::lround(128 + 127 * x.imag()));
+        }
+        return sample::MakeRecording(b, tone);
+    };
+    return {{"d/a.wav", SharedBytes([a] { return sample::MakeRecording(a, std::vector<std::uint8_t>(192000 * 2, 0)); }), {}},
+            {"d/b.wav", SharedBytes(toneFile), {}}};
 }
 
 // The level in dB of full scale at hertz from the new centre, from a

@@ -106,24 +106,42 @@ Exit RunToExit(const std::string& folder, const std::vector<std::string>& argume
 // A row of the command-line table: files to make, the arguments, and what
 // the run must exit with and print; the files afterwards as each row says.
 enum class Where { Everywhere, LinuxOnly, WindowsOnly, Direct };  // Direct: Linux, no launcher
-// A file's bytes, shared by every copy of the row that holds them: a table
-// is copied whole as gtest registers it, in every test process, before any
-// row runs (under an emulator that was seconds a process).
+// A file's bytes, shared by every copy of the row that holds them, and
+// made where a maker is given only when a row first reads them: a table is
+// copied whole as gtest registers it, in every test process, before any row
+// runs (under an emulator that was seconds a process).
 class SharedBytes {
 public:
     SharedBytes() = default;
-    SharedBytes(Bytes bytes) : bytes_(std::make_shared<const Bytes>(std::move(bytes))) {}  // NOLINT: as Bytes
-    operator const Bytes&() const { return bytes_ ? *bytes_ : Empty(); }  // NOLINT: read as Bytes
-    const Bytes& get() const { return *this; }
+    SharedBytes(Bytes bytes) : held_(std::make_shared<Held>()) {  // NOLINT: as Bytes
+        held_->bytes = std::move(bytes);
+        held_->made = true;
+    }
+    explicit SharedBytes(std::function<Bytes()> maker) : held_(std::make_shared<Held>()) {
+        held_->maker = std::move(maker);
+    }
+    operator const Bytes&() const { return get(); }  // NOLINT: read as Bytes
+    const Bytes& get() const {
+        static const Bytes none;
+        if (!held_) {
+            return none;
+        }
+        if (!held_->made) {
+            held_->bytes = held_->maker();
+            held_->made = true;
+        }
+        return held_->bytes;
+    }
     bool empty() const { return get().empty(); }
     std::size_t size() const { return get().size(); }
 
 private:
-    static const Bytes& Empty() {
-        static const Bytes none;
-        return none;
-    }
-    std::shared_ptr<const Bytes> bytes_;
+    struct Held {
+        bool made = false;
+        Bytes bytes;
+        std::function<Bytes()> maker;
+    };
+    std::shared_ptr<Held> held_;
 };
 
 struct File {

@@ -21,7 +21,9 @@ std::string RowKit::ReportOf(const std::string& path, const Bytes& bytes) const 
                                       : "Selected file: \n" + path + "\n\n" + kRule + "\n" + ReportOfBytes(bytes);
 }
 
-RowKit MakeRowKit() {
+namespace {
+
+RowKit BuildRowKit() {
     RowKit kit;
     kit.windows = EndsWith(kExe, ".exe");
     kit.sep = kit.windows ? "\\" : "/";
@@ -58,6 +60,14 @@ RowKit MakeRowKit() {
         kit.twoHundred.push_back({"d/a" + std::to_string(100 + i) + ".wav", small, {}});
         kit.twoHundredPatched.push_back({"d/a" + std::to_string(100 + i) + ".wav", small, smallPatched});
     }
+    return kit;
+}
+
+}  // namespace
+
+// Built once a process: every table starts from it.
+RowKit MakeRowKit() {
+    static const RowKit kit = BuildRowKit();
     return kit;
 }
 
