@@ -2,6 +2,7 @@
 // alone, before any sample is read.
 #include "cut/band_plan.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kalimber::cut {
@@ -92,7 +93,7 @@ BandPlan PlanBand(std::uint32_t inRate, std::uint32_t centreFreq, std::uint32_t 
         plan.Why = "the band of " + std::to_string(plan.Width) + " Hz is too narrow to be cut from " +
                    std::to_string(inRate) + " samples a second: the largest whole part of that rate that holds it is 1/" +
                    std::to_string(plan.Decimation) + ", whose filter would take " +
-                   std::to_string(static_cast<std::uint64_t>(work)) + " products a sample (at most " +
+                   std::to_string(static_cast<std::uint64_t>(std::min(work, 1e18))) + " products a sample (at most " +
                    std::to_string(MostTapsPerSample) + "); a wider band is cut quickly";
     }
     return plan;
