@@ -134,13 +134,12 @@ std::string WriteBandCut(const WriteChoices& choices, Console& console, const Cu
                 break;
             }
             std::string error;
-            CloseBefore(sources, piece.Source);
-            SourceFile& source = sources[piece.Source];
-            const Recording& file = *chosen.Files[piece.Source];
-            if (source.Handle == -1 && !OpenSourceFile(file.Path, source, error, file.Identity, file.Size)) {
-                why = file.Text + ": " + error;
+            SourceFile* const opened = OpenPiece(sources, chosen, piece, why);
+            if (opened == nullptr) {
                 break;
             }
+            SourceFile& source = *opened;
+            const Recording& file = *chosen.Files[piece.Source];
             for (std::int64_t at = 0; at < piece.Length && band.Left > 0;) {
                 if (InterruptSignal() != 0) {
                     why = "interrupted";
@@ -190,20 +189,7 @@ std::string WriteBandCut(const WriteChoices& choices, Console& console, const Cu
             why = names[p] + ": " + error;
         }
     }
-    if (why.empty()) {
-        std::vector<std::int64_t> sizes;
-        for (const Part& part : parts) {
-            sizes.push_back(CutHeaderBytes + part.Units * chosen.Form.UnitFrames * frameBytes);
-        }
-        why = NameParts(files, sizes, names, choices.Force);
-    }
-    for (NewFile& file : files) {
-        DropNewFile(file);
-    }
-    for (SourceFile& source : sources) {
-        CloseSourceFile(source);
-    }
-    return why;
+    return FinishParts(files, sources, parts, chosen.Form.UnitFrames * frameBytes, names, choices.Force, why);
 }
 
 }  // namespace kalimber::cut

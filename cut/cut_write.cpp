@@ -30,6 +30,18 @@ void CloseBefore(std::vector<SourceFile>& sources, std::size_t source) {
     }
 }
 
+SourceFile* OpenPiece(std::vector<SourceFile>& sources, const CutInput& chosen, const Piece& piece, std::string& why) {
+    CloseBefore(sources, piece.Source);
+    SourceFile& source = sources[piece.Source];
+    const Recording& file = *chosen.Files[piece.Source];
+    std::string error;
+    if (source.Handle == -1 && !OpenSourceFile(file.Path, source, error, file.Identity, file.Size)) {
+        why = file.Text + ": " + error;
+        return nullptr;
+    }
+    return &source;
+}
+
 std::string WriteTimeCut(const WriteChoices& choices, Console& console, const CutInput& chosen,
                          const CutPlan& plan, const std::vector<RecordingHeader>& headers,
                          const std::vector<std::string>& names) {
@@ -54,13 +66,11 @@ std::string WriteTimeCut(const WriteChoices& choices, Console& console, const Cu
         }
         std::int64_t at = CutHeaderBytes;
         for (const Piece& piece : plan.Parts[p].Pieces) {
-            CloseBefore(sources, piece.Source);
-            SourceFile& source = sources[piece.Source];
-            const Recording& file = *chosen.Files[piece.Source];
-            if (source.Handle == -1 && !OpenSourceFile(file.Path, source, error, file.Identity, file.Size)) {
-                why = file.Text + ": " + error;
+            SourceFile* const opened = OpenPiece(sources, chosen, piece, why);
+            if (opened == nullptr) {
                 break;
             }
+            SourceFile& source = *opened;
             for (std::int64_t moved = 0; moved < piece.Length && why.empty();) {
                 if (InterruptSignal() != 0) {
                     why = "interrupted";
@@ -86,12 +96,17 @@ std::string WriteTimeCut(const WriteChoices& choices, Console& console, const Cu
         }
     }
     HideProgress(console);
+    return FinishParts(files, sources, plan.Parts, chosen.Form.UnitBytes, names, choices.Force, why);
+}
+
+std::string FinishParts(std::vector<NewFile>& files, std::vector<SourceFile>& sources, const std::vector<Part>& parts,
+                        std::int64_t unitBytes, const std::vector<std::string>& names, bool replace, std::string why) {
     if (why.empty()) {
         std::vector<std::int64_t> sizes;
-        for (const Part& part : plan.Parts) {
-            sizes.push_back(CutHeaderBytes + part.Units * chosen.Form.UnitBytes);
+        for (const Part& part : parts) {
+            sizes.push_back(CutHeaderBytes + part.Units * unitBytes);
         }
-        why = NameParts(files, sizes, names, choices.Force);
+        why = NameParts(files, sizes, names, replace);
     }
     for (NewFile& file : files) {
         DropNewFile(file);

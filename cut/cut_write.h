@@ -59,10 +59,20 @@ std::vector<std::filesystem::path> PathsOf(const std::vector<std::string>& names
 // Closes the recordings before this one: their blocks are taken.
 void CloseBefore(std::vector<SourceFile>& sources, std::size_t source);
 
+// The source of piece, opened (as planned: OpenSourceFile's checks) where it
+// is not yet, those before it closed; nullptr with why set where it fails.
+SourceFile* OpenPiece(std::vector<SourceFile>& sources, const CutInput& chosen, const Piece& piece, std::string& why);
+
 // Names the parts last first, so that OUT appears only when all are there;
 // where one fails, those named already go. Empty, or why not.
 std::string NameParts(std::vector<NewFile>& files, const std::vector<std::int64_t>& sizes,
                       const std::vector<std::string>& names, bool replace);
+
+// The end of a writing: where why is empty, the parts named (units of
+// unitBytes after the header each); then every file not named given up and
+// every source closed. Empty, or why not.
+std::string FinishParts(std::vector<NewFile>& files, std::vector<SourceFile>& sources, const std::vector<Part>& parts,
+                        std::int64_t unitBytes, const std::vector<std::string>& names, bool replace, std::string why);
 
 // The plan's blocks copied byte for byte into its parts, then named. Empty,
 // or why not (then nothing of the cut is left).
