@@ -6,7 +6,9 @@
 #include <complex>
 #include <cstring>
 #include <bit>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,21 @@ std::vector<Case> CutCases() {
     slow.signalAfterMs = 1750;  // three opens to read the chain, then the cut's first
     Limits killed = slow;
     killed.signal = SIGKILL;
+    // Ten seconds of 1000003 samples a second (a prime: no factor but 1), a
+    // hole of 40 MB after its header; SIGTERM 700 ms into its band cut.
+    Limits prime;
+    prime.signal = SIGTERM;
+    prime.signalAfterMs = 700;
+    const auto primeStart = std::make_shared<std::chrono::steady_clock::time_point>();
+    prime.before = [primeStart] {
+        fs::create_directory("d");
+        RecordingHeader header = sample::MakeSessionPart(sample::SampleStart(), "");
+        header.Fmt.SampleRate.Set(1000003);
+        header.Fmt.ByteRate.Set(4000012);
+        WriteFileRaw("d/p.wav", sample::MakeRecording(header, {}));
+        ASSERT_EQ(truncate("d/p.wav", static_cast<off_t>(HeaderSize + 3256ULL * kBlock)), 0);
+        *primeStart = std::chrono::steady_clock::now();
+    };
     Limits syncing;  // each fsync takes 1.5 s: Ctrl-C comes while OUT is synced
     syncing.preload = kFsyncFails;
     syncing.slowSyncMs = "1500";
@@ -335,6 +352,15 @@ std::vector<Case> CutCases() {
         {"Ctrl-C mid-cut leaves no OUT and no temporary file", Where::Direct, ThreeParts(),
          {"--cut", Range("09.050", "09.300"), "-o", "d/out.wav", "d/a.wav"}, 130, "",
          "kalimber: interrupted; nothing is written\n", slow, NothingWritten()},
+        {"a band of a prime rate cut at the full rate stops within a second of SIGTERM", Where::Direct, {},
+         {"--cut", Range("09.045", "19.045"), "--band", "7080k:7120k", "-o", "d/out.wav", "d/p.wav"}, 143, "",
+         "kalimber: interrupted; nothing is written\n", prime,
+         [started = primeStart](const Exit&) {
+             const auto took = std::chrono::steady_clock::now() - *started;
+             EXPECT_LT(took, std::chrono::milliseconds(700 + 1000)) << "SIGTERM came at 700 ms";
+             EXPECT_EQ(Listed("d"), (std::vector<std::string>{"p.wav"}));
+             fs::remove("d/p.wav");
+         }},
         {"Ctrl-C while the whole cut is synced keeps it and says so", Where::Direct, ThreeParts(),
          {"--cut", Range("09.077", "09.125"), "-o", "d/out.wav", "d/a.wav"}, 0,
          "d/out.wav: 2021-04-17 14:03:09.077 +0:00:00.048, 7100.000 kHz, 150 kHz wide, 0.0 MB\n",
