@@ -57,6 +57,11 @@ std::int64_t NearestMs(const CutForm& form, std::int64_t units) {
     return whole + (2 * rest >= rate ? 1 : 0);
 }
 
+// True where a file's samples all end by ms, at their exact end.
+bool EndsBy(const CutForm& form, const CutSource& file, std::int64_t ms) {
+    return ms >= file.StartMs && MulDivFloor(ms - file.StartMs, form.SampleRate, form.UnitFrames * 1000) >= file.Units;
+}
+
 // The unit that holds ms: the last one that starts at or before it.
 std::int64_t UnitHolding(const CutForm& form, const CutSource& file, std::int64_t ms) {
     if (ms <= file.StartMs || file.Units == 0) {
@@ -90,7 +95,7 @@ CutPlan PlanCut(const std::vector<CutSource>& chain, const CutForm& form, std::i
     // The file that holds FROM (or the next one, where FROM falls between
     // two), and the one that holds TO.
     std::size_t from = 0;
-    while (from + 1 < chain.size() && EndOf(form, chain[from]) <= fromMs) {
+    while (from + 1 < chain.size() && EndsBy(form, chain[from], fromMs)) {
         ++from;
     }
     std::size_t to = from;

@@ -94,8 +94,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Cut, TakesTheBlockThatHoldsEachFromAtAnyRate) {
     for (const std::int64_t rate : {250000, 2000000, 48000, 192000, 24576}) {
         const CutForm form{static_cast<std::uint32_t>(rate), 3072, 3072 * 4};
+        // Two files of 10 blocks each, the second from where the first ends
+        // (to the ms below): FROM up to its last block, and on into the second.
         const std::vector<CutSource> files{{"a.wav", 5000, 400, ""}};
         const std::int64_t perUnit = 3072 * 1000;  // a block's exact length is perUnit / rate ms
+        const std::int64_t secondStart = 5000 + 10 * perUnit / rate;
+        const std::vector<CutSource> two{{"a.wav", 5000, 10, ""}, {"b.wav", secondStart, 10, ""}};
+        for (std::int64_t from = 5000; from <= secondStart; ++from) {
+            const CutPlan plan = PlanCut(two, form, from, secondStart + 5);
+            ASSERT_EQ(plan.Why, "") << rate << " " << from;
+            const bool inA = (from - 5000) * rate < 10 * perUnit;  // before a's exact end
+            EXPECT_EQ(plan.Parts[0].Pieces[0].Source, inA ? 0u : 1u) << rate << " " << from << ": FROM's block";
+        }
         int checked = 0;
         for (std::int64_t from = 5000; from < 5200; from += 1) {
             const std::int64_t to = from + 7;
