@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -106,35 +105,28 @@ int LinkInto(const NewFile& file, const std::filesystem::path& to) {
     return link(file.Temporary.c_str(), to.c_str());
 }
 
-}  // namespace
-
-void SweepStaleTemporaries(const std::filesystem::path& path) {
-    const std::string prefix = "." + path.filename().string() + ".";
-    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-    std::error_code error;
-    std::vector<std::filesystem::path> stale;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
-            name.compare(name.size() - 4, 4, ".tmp") != 0) {
+bool ReadAllAt(int fd, std::int64_t offset, void* bytes, std::size_t length, std::string& error) {
+    char* at = static_cast<char*>(bytes);
+    while (length > 0) {
+        const ssize_t got = pread(fd, at, length, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) {
             continue;
         }
-        // PID-N between them, both whole numbers.
-        const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-        const std::size_t dash = middle.find('-');
-        if (dash == 0 || dash == std::string::npos || dash > 9 || dash + 1 == middle.size() ||
-            middle.find_first_not_of("0123456789-") != std::string::npos || middle.find('-', dash + 1) != std::string::npos) {
-            continue;
+        if (got == 0) {
+            error = "it ended before the bytes asked for: it shrank while it was read";
+            return false;
         }
-        const pid_t pid = static_cast<pid_t>(std::stol(middle.substr(0, dash)));
-        if (pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH) {
-            stale.push_back(entry->path());
+        if (got < 0) {
+            return Fail(error, errno);
         }
+        at += got;
+        length -= static_cast<std::size_t>(got);
+        offset += got;
     }
-    for (const std::filesystem::path& file : stale) {
-        unlink(file.c_str());
-    }
+    return true;
 }
+
+}  // namespace
 
 bool BeginNewFile(const std::filesystem::path& path, NewFile& file, std::string& error) {
     file = NewFile{};
@@ -173,31 +165,6 @@ bool BeginNewFile(const std::filesystem::path& path, NewFile& file, std::string&
 bool WriteNewFile(NewFile& file, std::int64_t offset, const void* bytes, std::size_t length, std::string& error) {
     return WriteAllAt(Fd(file.Handle), static_cast<const char*>(bytes), length, offset, error);
 }
-
-namespace {
-
-bool ReadAllAt(int fd, std::int64_t offset, void* bytes, std::size_t length, std::string& error) {
-    char* at = static_cast<char*>(bytes);
-    while (length > 0) {
-        const ssize_t got = pread(fd, at, length, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got == 0) {
-            error = "it ended before the bytes asked for: it shrank while it was read";
-            return false;
-        }
-        if (got < 0) {
-            return Fail(error, errno);
-        }
-        at += got;
-        length -= static_cast<std::size_t>(got);
-        offset += got;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool ReadNewFile(NewFile& file, std::int64_t offset, void* bytes, std::size_t length, std::string& error) {
     return ReadAllAt(Fd(file.Handle), offset, bytes, length, error);
