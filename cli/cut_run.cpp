@@ -116,8 +116,11 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
         return ExitFailed;
     };
     // The stretches of chains whose samples meet the range (and hold the band).
+    // Times on the clock of --utc: the range, the plan and the lines alike;
+    // the new headers keep the receiver's own.
+    const char* mark = ClockMark(options.Times);
     cut::Meeting meeting = cut::InputsMeeting(session.Chains, options.MaxGapMs, wanted.FromMs, wanted.ToMs, wanted.Band,
-                                              wanted.Low, wanted.High);
+                                              wanted.Low, wanted.High, options.Times);
     std::vector<cut::CutInput>& inputs = meeting.Inputs;
     const std::int64_t first = meeting.First;
     const std::int64_t last = meeting.Last;
@@ -135,8 +138,8 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
     }
     if (inputs.empty()) {
         return refuse(first > last ? "no chain of the PATHs can be cut"
-                                   : "the range lies outside the session, which runs from " + cut::TimeAt(first) + " to " +
-                                         cut::TimeAt(last));
+                                   : "the range lies outside the session, which runs from " + cut::TimeAt(first, mark) +
+                                         " to " + cut::TimeAt(last, mark));
     }
     // Two stretches of one chain: the range spans the change of format between them.
     if (inputs.size() > 1 && std::all_of(inputs.begin(), inputs.end(),
@@ -155,7 +158,7 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
                       " recordings at once: " + names + "; give the PATH of one");
     }
     const cut::CutInput& chosen = inputs.front();
-    const cut::CutPlan plan = cut::PlanCut(chosen.Sources, chosen.Form, wanted.FromMs, wanted.ToMs);
+    const cut::CutPlan plan = cut::PlanCut(chosen.Sources, chosen.Form, wanted.FromMs, wanted.ToMs, cut::MostPartBytes, mark);
     if (!plan.Why.empty()) {
         return refuse(plan.Why);
     }
@@ -201,7 +204,8 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
         const cut::Part& part = parts[p];
         const std::string next = p + 1 < paths.size() ? PathText(PathFromText(paths[p + 1]).filename()) : "";
         std::optional<RecordingHeader> header =
-            cut::PartHeader(firstHeader, part.StartMs, part.StopMs, part.Units * unitBytes, next);
+            cut::PartHeader(firstHeader, part.StartMs - chosen.ShiftMs, part.StopMs - chosen.ShiftMs,
+                            part.Units * unitBytes, next);
         if (!header) {
             return refuse(paths[p] + ": its header cannot hold the cut's times or the name " + next);
         }
@@ -241,7 +245,7 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
                             std::to_string(piece.Offset) + " to " + std::to_string(piece.Offset + piece.Length);
                 }
             }
-            Print("would write %s, from %s%s\n", cut::PartSummary(paths[p], parts[p], headers[p], sizeOf(p)).c_str(),
+            Print("would write %s, from %s%s\n", cut::PartSummary(paths[p], parts[p], headers[p], sizeOf(p), mark).c_str(),
                   EscapeControls(from).c_str(), band.c_str());
         }
         return session.Failed ? ExitFailed : ExitOk;
@@ -263,7 +267,7 @@ int CutRecording(const CommandLineOptions& options, Console& console) {
     }
     if (!options.Quiet) {
         for (std::size_t p = 0; p < parts.size(); ++p) {
-            Print("%s\n", cut::PartSummary(paths[p], parts[p], headers[p], sizeOf(p)).c_str());
+            Print("%s\n", cut::PartSummary(paths[p], parts[p], headers[p], sizeOf(p), mark).c_str());
         }
         if (gain < 1 && !wanted.Float) {
             char text[96];

@@ -12,7 +12,7 @@
 namespace kalimber {
 namespace {
 
-// FROM..TO: two TIMEs on the headers' clock, FROM before TO.
+// FROM..TO: two TIMEs on the clock of --utc (the headers' own by default), FROM before TO.
 int ReadCutRange(const std::string& text, CutOptions& cut) {
     const std::size_t dots = text.find("..");
     const std::optional<TimeStamp> from = dots == std::string::npos ? std::nullopt : ReadTime(text.substr(0, dots));

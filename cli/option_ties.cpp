@@ -141,6 +141,10 @@ int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& as
         return TellUsageError("--start: '" + given.StartText + "' is not a time YYYY-MM-DDTHH:MM:SS[.mmm] on a real date from 1601 to 30827");
     }
     const bool patch = Patches(options);
+    if (patch && options.Times == Clock::Utc) {
+        return TellUsageError("--utc shows and takes times in UTC in a report, a picture or a cut; an edit takes and "
+                              "writes them as the headers store them");
+    }
     if (undo && (patch && (!edits.Sets.empty() || edits.ShiftMs || edits.Start || edits.StopFromDuration ||
                            edits.Relink || edits.FixSizes))) {
         return TellUsageError("--undo takes its edits from the log; no other edit goes with it");

@@ -89,6 +89,8 @@ int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptio
     app.add_flag("--chain", options.Chain);
     CLI::Option* maxGapOption = app.add_option("--max-gap", given.MaxGapText)->type_name("MS");
     CLI::Option* summary = app.add_flag("--summary", options.Summary);
+    bool utc = false;
+    app.add_flag("--utc", utc);
     // Not required here: an unknown option is told as such, before a missing PATH.
     app.add_option("PATH", options.Paths);
     try {
@@ -126,6 +128,7 @@ int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptio
     given.Band = bandOption->count() > 0;
     given.Rate = rateOption->count() > 0;
     given.Float = floatOption->count() > 0;
+    options.Times = utc ? Clock::Utc : Clock::Stored;
     return TieOptions(arguments, given, options);
 }
 

@@ -13,6 +13,7 @@
 #include "repair/edits.h"
 #include "picture/waterfall_strips.h"
 #include "session/option_values.h"
+#include "session/utc_offset.h"
 
 namespace kalimber {
 
@@ -26,7 +27,7 @@ enum class OutputFormat { Text, Json, Csv, Svg, Brief };
 // a new recording (a chain of them past 4 GiB).
 struct CutOptions {
     bool Wanted = false;
-    std::int64_t FromMs = 0;  // on the calendar, the headers' own clock
+    std::int64_t FromMs = 0;  // on the calendar, on the clock of --utc (the headers' own by default)
     std::int64_t ToMs = 0;
     std::string Out;
     bool Force = false;  // OUT may replace a file that is there (never an input)
@@ -58,6 +59,8 @@ struct CommandLineOptions : PatchRequest {
     bool Waterfall = false;
     WaterfallOptions Spectrum;
     CutOptions Cut;
+    // --utc: times shown and taken in UTC by each recording's LocalToUTC.
+    Clock Times = Clock::Stored;
     std::vector<std::string> Paths;
 };
 

@@ -10,25 +10,26 @@ Writer PickWriter(const CommandLineOptions& options, Console& console) {
     console = OpenConsole(options.Quiet);
     if (options.Waterfall) {
         // The picture is a waterfall's whole output: -q only silences the console.
-        return MakeWaterfallWriter(options.Paths, options.Spectrum, console);
+        return MakeWaterfallWriter(options.Paths, options.Spectrum, console, options.Times);
     }
     if (options.Quiet) {
         return MakeQuietWriter(console);
     }
     if (options.Format == OutputFormat::Svg) {
-        return MakeSvgWriter(options.Paths);
+        return MakeSvgWriter(options.Paths, options.Times);
     }
-    Writer writer = options.Format == OutputFormat::Json    ? MakeJsonWriter(console)
-                    : options.Format == OutputFormat::Csv   ? MakeCsvWriter(options.Chain, options.Summary, console)
-                    : options.Format == OutputFormat::Brief ? MakeBriefWriter(console)
-                                                            : MakeTextWriter(console);
+    const Clock clock = options.Times;
+    Writer writer = options.Format == OutputFormat::Json    ? MakeJsonWriter(console, clock)
+                    : options.Format == OutputFormat::Csv   ? MakeCsvWriter(options.Chain, options.Summary, console, clock)
+                    : options.Format == OutputFormat::Brief ? MakeBriefWriter(console, clock)
+                                                            : MakeTextWriter(console, clock);
     if (options.Summary) {
         // The chain sections alone; in CSV, one row per chain.
         writer.Record = [](const Recording&, const ChainColumns*) {};
         writer.Error = [](const std::string&, const std::string&, const ChainColumns*) {};
         if (options.Format == OutputFormat::Csv) {
-            writer.Chain = [](const Chain& chain, const ChainSummary& summary) {
-                WriteOutput(CsvRow(CsvChainFields(chain, summary)));
+            writer.Chain = [clock](const Chain& chain, const ChainSummary& summary) {
+                WriteOutput(CsvRow(CsvChainFields(chain, summary, clock)));
             };
         }
     }

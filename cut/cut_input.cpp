@@ -10,6 +10,7 @@
 #include "session/calendar.h"
 #include "platform/unicode.h"
 #include "session/chain.h"
+#include "session/utc_offset.h"
 
 namespace kalimber::cut {
 namespace {
@@ -41,20 +42,30 @@ bool SameForm(const RecordingHeader& a, const RecordingHeader& b) {
 
 // A chain as the stretches of one sample format it holds, each with its
 // whole units and times, and the break after each file that ends a join.
-std::vector<CutInput> Describe(const Chain& chain, std::size_t index, std::int64_t maxGapMs) {
+std::vector<CutInput> Describe(const Chain& chain, std::size_t index, std::int64_t maxGapMs, Clock clock) {
     std::vector<CutInput> inputs;
     const ChainSummary summary = CheckChain(chain, maxGapMs);
     for (std::size_t i = 0; i < chain.Files.size(); ++i) {
         const Recording& file = chain.Files[i];
-        if (inputs.empty() || !SameForm(inputs.back().Files.front()->Header, file.Header)) {
+        // On UTC, a stretch keeps one LocalToUTC too, so that its parts'
+        // stored times follow from their UTC ones.
+        const std::optional<std::int64_t> shift = ClockShiftMs(file, clock);
+        const bool sameShift = inputs.empty() || !shift || inputs.back().ShiftMs == *shift;
+        if (inputs.empty() || !SameForm(inputs.back().Files.front()->Header, file.Header) || !sameShift) {
             if (!inputs.empty()) {
                 const std::string& join = inputs.back().Sources.back().JoinBreak;
-                inputs.back().After = !join.empty() ? join
-                                                    : "the change of sample format between " +
-                                                          inputs.back().Sources.back().Text + " and " + file.Text;
+                const std::string& before = inputs.back().Sources.back().Text;
+                inputs.back().After =
+                    !join.empty() ? join
+                    : !sameShift  ? "the change of LocalToUTC from " +
+                                       std::to_string(inputs.back().Files.back()->Header.Orva.LocalToUTC.Get()) +
+                                       " to " + std::to_string(file.Header.Orva.LocalToUTC.Get()) + " between " +
+                                       before + " and " + file.Text
+                                  : "the change of sample format between " + before + " and " + file.Text;
             }
             CutInput input;
             input.Chain = index;
+            input.ShiftMs = shift.value_or(0);
             const int frames = FramesPerBlock(file.Header.Orva.Options1);
             input.Form.SampleRate = file.Header.Fmt.SampleRate.Get();
             input.Form.UnitFrames = frames > 0 ? frames : 1;
@@ -72,7 +83,10 @@ std::vector<CutInput> Describe(const Chain& chain, std::size_t index, std::int64
         if (!start && input.Why.empty()) {
             input.Why = file.Text + ": its StartTime is no date and time";
         }
-        source.StartMs = start ? start->time_since_epoch().count() : 0;
+        if (!shift && input.Why.empty()) {
+            input.Why = file.Text + ": its times have no UTC: " + NoUtcReason(file);
+        }
+        source.StartMs = start ? start->time_since_epoch().count() + input.ShiftMs : 0;
         source.Units = input.Form.UnitBytes > 0 && file.Size > cut::CutHeaderBytes
                            ? (file.Size - cut::CutHeaderBytes) / input.Form.UnitBytes
                            : 0;
@@ -88,10 +102,10 @@ std::vector<CutInput> Describe(const Chain& chain, std::size_t index, std::int64
 }
 
 Meeting InputsMeeting(const std::vector<Chain>& chains, std::int64_t maxGapMs, std::int64_t fromMs, std::int64_t toMs,
-                      bool band, double low, double high) {
+                      bool band, double low, double high, Clock clock) {
     Meeting meeting;
     for (std::size_t c = 0; c < chains.size(); ++c) {
-        for (CutInput& input : Describe(chains[c], c, maxGapMs)) {
+        for (CutInput& input : Describe(chains[c], c, maxGapMs, clock)) {
             if (!input.Why.empty() || input.Sources.empty()) {
                 meeting.Unreadable.push_back(input.Why);
                 continue;

@@ -11,9 +11,9 @@
 namespace kalimber::cut {
 namespace {
 
-std::string Shown(std::int64_t ms) {
+std::string Shown(std::int64_t ms, std::string_view mark) {
     const std::optional<TimeStamp> stamp = StampAt(Millis(std::chrono::milliseconds(ms)));
-    return stamp ? TimeText(*stamp) : std::to_string(ms) + " ms";
+    return stamp ? TimeText(*stamp) + std::string(mark) : std::to_string(ms) + " ms";
 }
 
 std::int64_t EndOf(const CutForm& form, const CutSource& file) {
@@ -79,7 +79,7 @@ std::int64_t UnitTime(const CutForm& form, std::int64_t startMs, std::int64_t un
 }
 
 CutPlan PlanCut(const std::vector<CutSource>& chain, const CutForm& form, std::int64_t fromMs, std::int64_t toMs,
-                std::int64_t mostPartBytes) {
+                std::int64_t mostPartBytes, std::string_view mark) {
     CutPlan plan;
     if (chain.empty() || form.SampleRate == 0 || form.UnitBytes <= 0 || form.UnitFrames <= 0 ||
         form.UnitFrames > MostUnitFrames) {
@@ -89,7 +89,8 @@ CutPlan PlanCut(const std::vector<CutSource>& chain, const CutForm& form, std::i
     const std::int64_t first = chain.front().StartMs;
     const std::int64_t last = EndOf(form, chain.back());
     if (fromMs < first || toMs > last) {
-        plan.Why = "the range reaches outside the session, which runs from " + Shown(first) + " to " + Shown(last);
+        plan.Why =
+            "the range reaches outside the session, which runs from " + Shown(first, mark) + " to " + Shown(last, mark);
         return plan;
     }
     // The file that holds FROM (or the next one, where FROM falls between
@@ -122,7 +123,7 @@ CutPlan PlanCut(const std::vector<CutSource>& chain, const CutForm& form, std::i
         }
     }
     if (pieces.empty()) {
-        plan.Why = "the range from " + Shown(fromMs) + " to " + Shown(toMs) + " holds no whole " +
+        plan.Why = "the range from " + Shown(fromMs, mark) + " to " + Shown(toMs, mark) + " holds no whole " +
                    (form.UnitFrames > 1 ? "block" : "frame") + " of samples";
         return plan;
     }
@@ -161,11 +162,12 @@ CutPlan PlanCut(const std::vector<CutSource>& chain, const CutForm& form, std::i
     // A range that begins or ends where nothing was recorded (a gap short
     // enough to be cut through) is cut short: said, not kept quiet.
     if (fromMs < chain[from].StartMs && from > 0) {
-        plan.Note = "the range starts in the gap before " + chain[from].Text + ": the cut starts at " + Shown(plan.StartMs);
+        plan.Note =
+            "the range starts in the gap before " + chain[from].Text + ": the cut starts at " + Shown(plan.StartMs, mark);
     }
     if (toMs > EndOf(form, chain[to]) && to + 1 < chain.size()) {
         plan.Note += (plan.Note.empty() ? "" : "; ") + std::string("the range ends in the gap after ") + chain[to].Text +
-                     ": the cut ends at " + Shown(plan.StopMs);
+                     ": the cut ends at " + Shown(plan.StopMs, mark);
     }
     plan.DataBytes = total * form.UnitBytes;
     return plan;

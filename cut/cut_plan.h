@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalimber::cut {
@@ -62,9 +63,10 @@ std::int64_t UnitTime(const CutForm& form, std::int64_t startMs, std::int64_t un
 // The whole units of the chain that hold the samples of [fromMs, toMs),
 // split into parts of at most mostPartBytes bytes each, header included.
 // Why names the session's span where the range reaches outside it, the gap
-// where it spans one, and a range that holds no samples.
+// where it spans one, and a range that holds no samples; mark follows each
+// time it names (" UTC").
 CutPlan PlanCut(const std::vector<CutSource>& chain, const CutForm& form, std::int64_t fromMs, std::int64_t toMs,
-                std::int64_t mostPartBytes = MostPartBytes);
+                std::int64_t mostPartBytes = MostPartBytes, std::string_view mark = "");
 
 // units whole units from startMs, split into parts of at most
 // mostPartBytes bytes each (header included), with their times; no pieces.

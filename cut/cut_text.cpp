@@ -33,13 +33,14 @@ std::string TuningAndSize(std::uint32_t centre, std::uint32_t width, std::int64_
 
 }  // namespace
 
-std::string TimeAt(std::int64_t ms) {
+std::string TimeAt(std::int64_t ms, std::string_view mark) {
     const std::optional<TimeStamp> stamp = StampAt(Millis(std::chrono::milliseconds(ms)));
-    return stamp ? TimeText(*stamp) : std::to_string(ms);
+    return stamp ? TimeText(*stamp) + std::string(mark) : std::to_string(ms);
 }
 
-std::string PartSummary(const std::string& name, const Part& part, const RecordingHeader& header, std::int64_t bytes) {
-    return EscapeControls(name) + ": " + TimeAt(part.StartMs) + " " + SpanText(part.StopMs - part.StartMs) + ", " +
+std::string PartSummary(const std::string& name, const Part& part, const RecordingHeader& header, std::int64_t bytes,
+                        std::string_view mark) {
+    return EscapeControls(name) + ": " + TimeAt(part.StartMs, mark) + " " + SpanText(part.StopMs - part.StartMs) + ", " +
            TuningAndSize(header.Auxi.CenterFreq.Get(), header.Auxi.Bandwidth.Get(), bytes);
 }
 

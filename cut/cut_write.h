@@ -13,6 +13,7 @@
 #include "header/recording_header.h"
 #include "platform/new_file.h"
 #include "session/chain.h"
+#include "session/utc_offset.h"
 
 namespace kalimber::cut {
 
@@ -26,6 +27,9 @@ struct CutInput {
     std::string Why;
     std::size_t Chain = 0;
     std::string After;
+    // What moves its files' stored times onto the clock of the cut: 0, or
+    // their LocalToUTC on UTC. Sources' StartMs are on that clock.
+    std::int64_t ShiftMs = 0;
 };
 
 // What the user chose of the writing: OUT replaced where it is there
@@ -38,7 +42,9 @@ struct WriteChoices {
 // A chain as the stretches of one sample format it holds, each with its
 // whole units and times, and the break after each file that ends a join.
 // index is the chain's among the run's; maxGapMs as --chain reads gaps.
-std::vector<CutInput> Describe(const Chain& chain, std::size_t index, std::int64_t maxGapMs);
+// On Clock::Utc the times are UTC, and a stretch also ends where LocalToUTC changes.
+std::vector<CutInput> Describe(const Chain& chain, std::size_t index, std::int64_t maxGapMs,
+                               Clock clock = Clock::Stored);
 
 // The stretches of chains whose samples meet [fromMs, toMs) and, with band,
 // hold [low, high]: what a cut is chosen among, with what else the run saw.
@@ -51,7 +57,7 @@ struct Meeting {
     std::string Held;  // "d/a.wav holds 7025.000 to 7175.000 kHz": the stretches in time without the band
 };
 Meeting InputsMeeting(const std::vector<Chain>& chains, std::int64_t maxGapMs, std::int64_t fromMs, std::int64_t toMs,
-                      bool band, double low, double high);
+                      bool band, double low, double high, Clock clock = Clock::Stored);
 
 // Each name as a path of the system.
 std::vector<std::filesystem::path> PathsOf(const std::vector<std::string>& names);

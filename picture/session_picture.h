@@ -82,6 +82,7 @@ struct SessionPicture {
     int Columns = 0;
     std::vector<PictureStrip> Strips;
     PictureScale Scale;
+    bool Utc = false;  // times in UTC (--utc), not as the headers store them
 };
 
 // The whole document: SVG 1.1, self-contained, every text XML-escaped.

@@ -82,7 +82,7 @@ std::string Tick(const PictureLayout& layout, int x, int y, const std::string& t
     return Text(x, y, text, std::string(" text-anchor=\"") + anchor + "\"");
 }
 
-void DrawTimeAxis(std::string& out, const PictureLayout& layout) {
+void DrawTimeAxis(std::string& out, const SessionPicture& picture, const PictureLayout& layout) {
     const int bottom = layout.Bottom;
     const std::int64_t step = TimeStep(layout.StopMs - layout.StartMs, kMaxTimeTicks);
     const bool days = step >= kDayMs;
@@ -102,7 +102,8 @@ void DrawTimeAxis(std::string& out, const PictureLayout& layout) {
         }
     }
     out += Text((kFrameLeft + layout.Right) / 2, bottom + 50,
-                FitText("time as stored in the headers (the receiver's local clock), from " +
+                FitText(std::string(picture.Utc ? "time in UTC (the headers' times plus their LocalToUTC), from "
+                                                : "time as stored in the headers (the receiver's local clock), from ") +
                             MomentText(layout.StartMs) + " to " + MomentText(layout.StopMs),
                         layout.Right - kFrameLeft, 12),
                 " text-anchor=\"middle\"");
@@ -265,7 +266,7 @@ std::string SessionSvg(const SessionPicture& picture) {
                      " text-anchor=\"middle\"");
     } else {
         DrawFrequencyAxis(body, layout);
-        DrawTimeAxis(body, layout);
+        DrawTimeAxis(body, picture, layout);
         DrawStrips(body, picture, layout);
         DrawChains(body, picture, layout);
         TextPlaces places;

@@ -24,6 +24,14 @@ std::optional<std::int64_t> Millisec(const TimeStamp& t) {
     return at ? std::optional<std::int64_t>(at->time_since_epoch().count()) : std::nullopt;
 }
 
+// A file's stored time on the picture's clock; none where it is no date, or
+// the file's times have no UTC.
+std::optional<std::int64_t> TimeOf(const Recording& file, const FieldRow& row, Clock clock) {
+    const std::optional<std::int64_t> shift = ClockShiftMs(file, clock);
+    const std::optional<std::int64_t> at = Millisec(FieldTime(file.Header, row));
+    return shift && at ? std::optional<std::int64_t>(*at + *shift) : std::nullopt;
+}
+
 // A file's band, CenterFreq - Bandwidth/2 to CenterFreq + Bandwidth/2, in half hertz.
 void SetBand(PictureSpan& span, const Recording& file) {
     const std::int64_t center = 2 * FieldNumber(file.Header, kCenter);
@@ -32,9 +40,11 @@ void SetBand(PictureSpan& span, const Recording& file) {
     span.HighHalfHz = center + bandwidth;
 }
 
-std::string BarTitle(const Recording& file) {
+std::string BarTitle(const Recording& file, Clock clock) {
+    const UtcTimes utc = clock == Clock::Utc ? UtcTimesOf(file) : UtcTimes{};
     return file.Text + "\nStartTime " + TimeText(FieldTime(file.Header, kStart)) + "\nStopTime " +
-           TimeText(FieldTime(file.Header, kStop)) + "\nCenterFreq " +
+           TimeText(FieldTime(file.Header, kStop)) +
+           (utc.Start.empty() ? "" : "\nStartTime UTC " + utc.Start + "\nStopTime UTC " + utc.Stop) + "\nCenterFreq " +
            std::to_string(FieldNumber(file.Header, kCenter)) + " Hz\nBandwidth " +
            std::to_string(FieldNumber(file.Header, kBandwidth)) + " Hz\nduration " +
            (file.Duration ? std::to_string(*file.Duration) + " ms" : "not worked out (block mode 2 or 3)");
@@ -42,9 +52,13 @@ std::string BarTitle(const Recording& file) {
 
 // A recording that passes the check as its rectangle; false (with the
 // reason) where its times place it nowhere.
-bool AddBar(PictureChain& chain, const Recording& file, std::string& reason) {
-    const std::optional<std::int64_t> start = Millisec(FieldTime(file.Header, kStart));
-    const std::optional<std::int64_t> stop = Millisec(FieldTime(file.Header, kStop));
+bool AddBar(PictureChain& chain, const Recording& file, Clock clock, std::string& reason) {
+    const std::optional<std::int64_t> start = TimeOf(file, kStart, clock);
+    const std::optional<std::int64_t> stop = TimeOf(file, kStop, clock);
+    if (!ClockShiftMs(file, clock)) {
+        reason = "its times have no UTC: " + NoUtcReason(file);
+        return false;
+    }
     if (!start || !stop) {
         reason = "its StartTime or StopTime is no date and time";
         return false;
@@ -57,7 +71,7 @@ bool AddBar(PictureChain& chain, const Recording& file, std::string& reason) {
     bar.Span.StartMs = *start;
     bar.Span.StopMs = *stop;
     SetBand(bar.Span, file);
-    bar.Title = BarTitle(file);
+    bar.Title = BarTitle(file, clock);
     bar.Name = PathText(file.Path.filename());
     chain.Bars.push_back(std::move(bar));
     return true;
@@ -66,9 +80,9 @@ bool AddBar(PictureChain& chain, const Recording& file, std::string& reason) {
 // The mark of the link from a to b: over the time between a's stop and b's
 // start (where only one is a time, at it) and over both bands; false where
 // neither time can be placed.
-bool LinkSpan(const Recording& a, const Recording& b, PictureSpan& span) {
-    const std::optional<std::int64_t> stop = Millisec(FieldTime(a.Header, kStop));
-    const std::optional<std::int64_t> start = Millisec(FieldTime(b.Header, kStart));
+bool LinkSpan(const Recording& a, const Recording& b, Clock clock, PictureSpan& span) {
+    const std::optional<std::int64_t> stop = TimeOf(a, kStop, clock);
+    const std::optional<std::int64_t> start = TimeOf(b, kStart, clock);
     if (!stop && !start) {
         return false;
     }
@@ -85,9 +99,9 @@ bool LinkSpan(const Recording& a, const Recording& b, PictureSpan& span) {
 }
 
 // Where a chain ends at a missing file, a loop or a fork: just after its last file.
-bool EndSpan(const Recording& last, PictureSpan& span) {
-    const std::optional<std::int64_t> at = Millisec(FieldTime(last.Header, kStop));
-    const std::optional<std::int64_t> start = Millisec(FieldTime(last.Header, kStart));
+bool EndSpan(const Recording& last, Clock clock, PictureSpan& span) {
+    const std::optional<std::int64_t> at = TimeOf(last, kStop, clock);
+    const std::optional<std::int64_t> start = TimeOf(last, kStart, clock);
     if (!at && !start) {
         return false;
     }
@@ -128,6 +142,7 @@ struct WaterfallGathering {
 void WriteChain(SessionPicture& picture, const Chain& chain, const ChainSummary& summary,
                 WaterfallGathering* waterfall = nullptr) {
     picture.DurationMs = SaturatingSum(picture.DurationMs, summary.WavFileDurationMillisec);
+    const Clock clock = picture.Utc ? Clock::Utc : Clock::Stored;
     PictureChain drawn;
     drawn.First = chain.Files.front().Text;
     drawn.Files = chain.Files.size();
@@ -140,13 +155,13 @@ void WriteChain(SessionPicture& picture, const Chain& chain, const ChainSummary&
             // Its samples cannot be read as a spectrum: named, and left out.
             TellError(*waterfall->Out, file.Text + ": not drawn: " + form.Why);
             picture.Failures.push_back({file.Text, "not drawn: " + form.Why});
-        } else if (file.Check == RecordingCheck::Ok && !AddBar(drawn, file, reason)) {
+        } else if (file.Check == RecordingCheck::Ok && !AddBar(drawn, file, clock, reason)) {
             picture.Failures.push_back({file.Text, reason});
         } else if (file.Check == RecordingCheck::Ok && waterfall != nullptr) {
             if (form.Channels == 1) {
                 drawn.Bars.back().Name += " (real: positive half)";
             }
-            AddToStrips(waterfall->Runs, file, drawn.Bars.back().Span.StartMs, drawn.Bars.size() == 1);
+            AddToStrips(waterfall->Runs, file, drawn.Bars.back().Span.StartMs, drawn.Bars.size() == 1, clock);
         }
         if (i == 0) {
             continue;
@@ -159,13 +174,13 @@ void WriteChain(SessionPicture& picture, const Chain& chain, const ChainSummary&
         }
         if (!text.empty()) {
             PictureSpan span;
-            const bool placed = LinkSpan(before, file, span);
+            const bool placed = LinkSpan(before, file, clock, span);
             AddMark(picture, drawn, placed, span, text, before.Text + " -> " + file.Text + ": " + text, before.Text);
         }
     }
     const Recording& last = chain.Files.back();
     PictureSpan end;
-    const bool placed = EndSpan(last, end);
+    const bool placed = EndSpan(last, clock, end);
     const std::pair<const char*, const std::optional<ChainEnd>&> ends[] = {
         {"Missing: ", chain.Missing}, {"Loop: ", chain.Loop}, {"Fork: ", chain.Fork}};
     for (const auto& [label, at] : ends) {
@@ -186,9 +201,10 @@ void WriteChain(SessionPicture& picture, const Chain& chain, const ChainSummary&
 
 // Nothing is written until the last file is in: then the whole picture, once.
 // A picture with holes is no picture of the whole session.
-Writer MakeSvgWriter(const std::vector<std::string>& paths) {
+Writer MakeSvgWriter(const std::vector<std::string>& paths, Clock clock) {
     auto picture = std::make_shared<SessionPicture>();
     picture->Paths = paths;
+    picture->Utc = clock == Clock::Utc;
     Writer writer;
     writer.Begin = [] {};
     writer.Record = [picture](const Recording& recording, const ChainColumns*) { Record(*picture, recording); };
@@ -207,12 +223,14 @@ Writer MakeSvgWriter(const std::vector<std::string>& paths) {
 
 // As the SVG writer, with the spectrum computed once the last file is in;
 // an interrupt then writes nothing at all.
-Writer MakeWaterfallWriter(const std::vector<std::string>& paths, const WaterfallOptions& waterfall, Console& console) {
+Writer MakeWaterfallWriter(const std::vector<std::string>& paths, const WaterfallOptions& waterfall, Console& console,
+                           Clock clock) {
     auto picture = std::make_shared<SessionPicture>();
     picture->Paths = paths;
+    picture->Utc = clock == Clock::Utc;
     auto gathering = std::make_shared<WaterfallGathering>();
     gathering->Out = &console;
-    Writer writer = MakeSvgWriter(paths);
+    Writer writer = MakeSvgWriter(paths, clock);
     writer.Record = [picture](const Recording& recording, const ChainColumns*) { Record(*picture, recording); };
     writer.Error = [picture](const std::string& path, const std::string& reason, const ChainColumns*) {
         Error(*picture, path, reason);

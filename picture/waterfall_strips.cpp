@@ -43,7 +43,14 @@ spectrum::SampleForm DrawnForm(const Recording& file) {
     return spectrum::FormOf(file.Header.Fmt);
 }
 
-void AddToStrips(std::vector<StripSource>& runs, const Recording& file, std::int64_t startMs, bool newChain) {
+// A stored time on the clock, as the report shows it.
+std::string ClockTime(const Recording& file, const TimeStamp& stored, Clock clock) {
+    const std::optional<TimeStamp> moved = ShiftedStamp(stored, ClockShiftMs(file, clock).value_or(0));
+    return TimeText(moved ? *moved : stored);
+}
+
+void AddToStrips(std::vector<StripSource>& runs, const Recording& file, std::int64_t startMs, bool newChain,
+                 Clock clock) {
     const spectrum::SampleForm form = DrawnForm(file);
     const std::int64_t centerHz = file.Header.Auxi.CenterFreq.Get();
     const std::int64_t frames =
@@ -56,13 +63,13 @@ void AddToStrips(std::vector<StripSource>& runs, const Recording& file, std::int
         run.Strip.Form = form;
         run.CenterHz = centerHz;
         run.FirstText = file.Text;
-        run.StartText = TimeText(file.Header.Auxi.StartTime);
+        run.StartText = ClockTime(file, file.Header.Auxi.StartTime, clock);
         runs.push_back(std::move(run));
     }
     StripSource& run = runs.back();
     run.Strip.Files.push_back({file.Path, file.Text, startMs, frames});
     run.LastText = file.Text;
-    run.StopText = TimeText(file.Header.Auxi.StopTime);
+    run.StopText = ClockTime(file, file.Header.Auxi.StopTime, clock);
     run.Bytes += static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(form.FrameBytes);
 }
 

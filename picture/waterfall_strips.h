@@ -11,6 +11,7 @@
 #include "console/progress.h"
 #include "picture/session_picture.h"
 #include "session/recording.h"
+#include "session/utc_offset.h"
 #include "spectrum/waterfall_power.h"
 
 namespace kalimber {
@@ -36,7 +37,9 @@ spectrum::SampleForm DrawnForm(const Recording& file);
 
 // Adds file to the chain's last run where it continues it (same form and
 // centre frequency), else starts a new run.
-void AddToStrips(std::vector<StripSource>& runs, const Recording& file, std::int64_t startMs, bool newChain);
+// Its times are shown on clock, as the picture's axis is.
+void AddToStrips(std::vector<StripSource>& runs, const Recording& file, std::int64_t startMs, bool newChain,
+                 Clock clock = Clock::Stored);
 
 // Computes every strip over the picture's time axis and puts it, with the
 // scale, into the picture; the progress line shows the bytes read. False

@@ -53,11 +53,21 @@ std::string Line(const std::string& start, const std::string& duration, const st
     return line;
 }
 
-void Begin() {
-    WriteOutput(Line(field::StartTime.Label, "Duration", field::CenterFreq.Label, field::Bandwidth.Label, CheckLabel, "Path"));
+void Begin(Clock clock) {
+    const std::string start = std::string(field::StartTime.Label) + ClockMark(clock);
+    WriteOutput(Line(start, "Duration", field::CenterFreq.Label, field::Bandwidth.Label, CheckLabel, "Path"));
 }
 
-void Record(const Recording& recording, const ChainColumns*) {
+// The StartTime column: as stored, or in UTC ("-" where there is none).
+std::string StartColumn(const Recording& recording, Clock clock) {
+    if (clock == Clock::Utc) {
+        const UtcTimes utc = UtcTimesOf(recording);
+        return utc.Start.empty() ? "-" : utc.Start;
+    }
+    return TimeText(FieldTime(recording.Header, kStart));
+}
+
+void Record(const Recording& recording, Clock clock) {
     static constexpr const ChunkRow& kAuxi = ChunkTable[static_cast<std::size_t>(ChunkKind::Auxi)];
     const bool auxi = HoldsChunk(recording, kAuxi);
     const std::string next = auxi ? FieldString(recording.Header, kNext) : "";
@@ -66,7 +76,7 @@ void Record(const Recording& recording, const ChainColumns*) {
         path += " -> ";
         path += EscapeControls(next);
     }
-    WriteOutput(Line(auxi ? TimeText(FieldTime(recording.Header, kStart)) : "-",
+    WriteOutput(Line(auxi ? StartColumn(recording, clock) : "-",
                      recording.Duration ? DurationText(*recording.Duration) : "-",
                      auxi ? KiloHertz(FieldNumber(recording.Header, kCenter)) : "-",
                      auxi ? KiloHertz(FieldNumber(recording.Header, kBandwidth)) : "-", CheckName(recording.Check),
@@ -82,7 +92,7 @@ void Error(const std::string& path, const std::string& reason, const ChainColumn
 
 // "chain a.wav: 5 files, 2021-04-17 14:03:09.045 to 2021-04-17 14:03:09.845,
 // 0:00:00.800, 1 break: b.wav -> c.wav gap 5000 ms".
-void WriteChain(const Chain& chain, const ChainSummary& summary) {
+void WriteChain(const Chain& chain, const ChainSummary& summary, Clock clock) {
     std::vector<std::string> breaks;
     for (const ChainBreak& b : summary.Breaks) {
         std::string text = EscapeControls(b.From);
@@ -106,9 +116,14 @@ void WriteChain(const Chain& chain, const ChainSummary& summary) {
     line += ": ";
     line += std::to_string(chain.Files.size());
     line += chain.Files.size() == 1 ? " file, " : " files, ";
-    line += TimeText(summary.StartTime);
-    line += " to ";
-    line += TimeText(summary.StopTime);
+    if (clock == Clock::Utc) {
+        const UtcTimes utc = UtcTimesOf(chain);
+        line += utc.Why.empty() ? utc.Start + " to " + utc.Stop + " UTC" : "no UTC (" + EscapeControls(utc.Why) + ")";
+    } else {
+        line += TimeText(summary.StartTime);
+        line += " to ";
+        line += TimeText(summary.StopTime);
+    }
     line += ", ";
     line += DurationText(summary.WavFileDurationMillisec);
     line += ", ";
@@ -128,12 +143,12 @@ void WriteChain(const Chain& chain, const ChainSummary& summary) {
 
 }  // namespace
 
-Writer MakeBriefWriter(Console& console) {
+Writer MakeBriefWriter(Console& console, Clock clock) {
     Writer writer = BaseWriter(console);
-    writer.Begin = Begin;
-    writer.Record = Record;
+    writer.Begin = [clock] { Begin(clock); };
+    writer.Record = [clock](const Recording& recording, const ChainColumns*) { Record(recording, clock); };
     writer.Error = Error;
-    writer.Chain = WriteChain;
+    writer.Chain = [clock](const Chain& chain, const ChainSummary& summary) { WriteChain(chain, summary, clock); };
     return writer;
 }
 

@@ -18,6 +18,10 @@ inline constexpr const FieldRow* kColumns[] = {
     &field::BitPerSample, &field::AudioFormat, &field::SN,
     &field::NextFileName};
 
+// Under --utc, the times in UTC after the header's columns.
+constexpr const char* kStartUtc = "StartTimeUTC";
+constexpr const char* kStopUtc = "StopTimeUTC";
+
 // A field onto the row, in quotes with its quotes doubled where it holds a
 // comma, a quote or a line end.
 void AppendQuoted(std::string& row, const std::string& field) {
@@ -64,10 +68,14 @@ std::string TextCell(std::string_view text) {
 }
 
 
-std::vector<std::string> CsvHeaderFields(bool chain) {
+std::vector<std::string> CsvHeaderFields(bool chain, Clock clock) {
     std::vector<std::string> names = {"path", "size", CheckLabel, DurationLabel};
     for (const FieldRow* row : kColumns) {
         names.push_back(row->Label);
+    }
+    if (clock == Clock::Utc) {
+        names.push_back(kStartUtc);
+        names.push_back(kStopUtc);
     }
     names.push_back("error");
     if (chain) {
@@ -77,12 +85,17 @@ std::vector<std::string> CsvHeaderFields(bool chain) {
     return names;
 }
 
-std::vector<std::string> CsvRecordFields(const Recording& recording, const ChainColumns* columns) {
+std::vector<std::string> CsvRecordFields(const Recording& recording, const ChainColumns* columns, Clock clock) {
     std::vector<std::string> fields = {
         TextCell(recording.Text), std::to_string(recording.Size), CheckName(recording.Check),
         recording.Duration ? std::to_string(*recording.Duration) : ""};
     for (const FieldRow* row : kColumns) {
         fields.push_back(FieldColumn(recording, *row));
+    }
+    if (clock == Clock::Utc) {
+        const UtcTimes utc = UtcTimesOf(recording);
+        fields.push_back(utc.Start);
+        fields.push_back(utc.Stop);
     }
     fields.push_back("");
     AddChainColumns(fields, columns);
@@ -90,29 +103,41 @@ std::vector<std::string> CsvRecordFields(const Recording& recording, const Chain
 }
 
 std::vector<std::string> CsvErrorFields(const std::string& path, const std::string& reason,
-                                        const ChainColumns* columns) {
-    std::vector<std::string> fields(CsvHeaderFields(false).size());
+                                        const ChainColumns* columns, Clock clock) {
+    std::vector<std::string> fields(CsvHeaderFields(false, clock).size());
     fields.front() = TextCell(path);
     fields.back() = TextCell(reason);
     AddChainColumns(fields, columns);
     return fields;
 }
 
-std::vector<std::string> CsvChainHeaderFields() {
-    return {"chain", "files", field::StartTime.Label, field::StopTime.Label, DurationLabel, "breaks", "missing", "loop",
-            "fork", "first_break"};
+std::vector<std::string> CsvChainHeaderFields(Clock clock) {
+    std::vector<std::string> names = {"chain", "files", field::StartTime.Label, field::StopTime.Label, DurationLabel,
+                                      "breaks", "missing", "loop", "fork", "first_break"};
+    if (clock == Clock::Utc) {
+        names.push_back(kStartUtc);
+        names.push_back(kStopUtc);
+    }
+    return names;
 }
 
-std::vector<std::string> CsvChainFields(const Chain& chain, const ChainSummary& summary) {
+std::vector<std::string> CsvChainFields(const Chain& chain, const ChainSummary& summary, Clock clock) {
     const std::string firstBreak =
         summary.Breaks.empty()
             ? ""
             : summary.Breaks.front().From + " -> " + summary.Breaks.front().To + ": " + BreakText(summary.Breaks.front());
-    return {TextCell(chain.Files.front().Text), std::to_string(chain.Files.size()), TimeText(summary.StartTime),
-            TimeText(summary.StopTime), std::to_string(summary.WavFileDurationMillisec),
-            std::to_string(summary.Breaks.size()), chain.Missing ? TextCell(EndName(*chain.Missing)) : "",
-            chain.Loop ? TextCell(chain.Loop->Name) : "", chain.Fork ? TextCell(chain.Fork->Name) : "",
-            TextCell(firstBreak)};
+    std::vector<std::string> fields = {
+        TextCell(chain.Files.front().Text), std::to_string(chain.Files.size()), TimeText(summary.StartTime),
+        TimeText(summary.StopTime), std::to_string(summary.WavFileDurationMillisec),
+        std::to_string(summary.Breaks.size()), chain.Missing ? TextCell(EndName(*chain.Missing)) : "",
+        chain.Loop ? TextCell(chain.Loop->Name) : "", chain.Fork ? TextCell(chain.Fork->Name) : "",
+        TextCell(firstBreak)};
+    if (clock == Clock::Utc) {
+        const UtcTimes utc = UtcTimesOf(chain);
+        fields.push_back(utc.Start);
+        fields.push_back(utc.Stop);
+    }
+    return fields;
 }
 
 std::string CsvRow(const std::vector<std::string>& fields) {
@@ -129,16 +154,16 @@ std::string CsvRow(const std::vector<std::string>& fields) {
 }
 
 // A header, then a row a file; outside --summary a chain is in its rows' columns.
-Writer MakeCsvWriter(bool chain, bool summary, Console& console) {
+Writer MakeCsvWriter(bool chain, bool summary, Console& console, Clock clock) {
     Writer writer = BaseWriter(console);
-    writer.Begin = [summary, chain] {
-        WriteOutput(CsvRow(summary ? CsvChainHeaderFields() : CsvHeaderFields(chain)));
+    writer.Begin = [summary, chain, clock] {
+        WriteOutput(CsvRow(summary ? CsvChainHeaderFields(clock) : CsvHeaderFields(chain, clock)));
     };
-    writer.Record = [](const Recording& recording, const ChainColumns* columns) {
-        WriteOutput(CsvRow(CsvRecordFields(recording, columns)));
+    writer.Record = [clock](const Recording& recording, const ChainColumns* columns) {
+        WriteOutput(CsvRow(CsvRecordFields(recording, columns, clock)));
     };
-    writer.Error = [](const std::string& path, const std::string& reason, const ChainColumns* columns) {
-        WriteOutput(CsvRow(CsvErrorFields(path, reason, columns)));
+    writer.Error = [clock](const std::string& path, const std::string& reason, const ChainColumns* columns) {
+        WriteOutput(CsvRow(CsvErrorFields(path, reason, columns, clock)));
     };
     return writer;
 }

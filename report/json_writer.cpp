@@ -27,9 +27,20 @@ Json Chunk(const Recording& recording, ChunkKind kind) {
 }
 
 
+// "utc": {"StartTime": "...", "StopTime": "..."}, with null and a "reason"
+// where there is none.
+Json UtcObject(const UtcTimes& utc) {
+    Json object{{field::StartTime.Label, utc.Start.empty() ? Json() : Json(utc.Start)},
+                {field::StopTime.Label, utc.Stop.empty() ? Json() : Json(utc.Stop)}};
+    if (!utc.Why.empty()) {
+        object["reason"] = utc.Why;
+    }
+    return object;
+}
+
 }  // namespace
 
-std::string JsonRecord(const Recording& recording) {
+std::string JsonRecord(const Recording& recording, Clock clock) {
     Json record{{"type", "recording"}, {"path", recording.Text}, {"size", recording.Size}};
     for (const ChunkRow& chunk : ChunkTable) {
         record[chunk.Name] = Chunk(recording, static_cast<ChunkKind>(&chunk - ChunkTable.data()));
@@ -38,10 +49,13 @@ std::string JsonRecord(const Recording& recording) {
     record[CheckLabel] = CheckName(recording.Check);
     record["BlockMode"] = ok ? Json(BlockMode(recording.Header)) : Json();
     record[DurationLabel] = recording.Duration ? Json(*recording.Duration) : Json();
+    if (clock == Clock::Utc) {
+        record["utc"] = UtcObject(UtcTimesOf(recording));
+    }
     return Dump(record);
 }
 
-std::string JsonChain(const Chain& chain, const ChainSummary& summary) {
+std::string JsonChain(const Chain& chain, const ChainSummary& summary, Clock clock) {
     static constexpr const char* kKinds[] = {"gap", "overlap", "unreadable", "field"};
     Json files = Json::array();
     for (const Recording& file : chain.Files) {
@@ -69,7 +83,7 @@ std::string JsonChain(const Chain& chain, const ChainSummary& summary) {
         }
         return object;
     };
-    const Json line{{"type", "chain"},
+    Json line{{"type", "chain"},
                     {"chain", Json{{"files", files},
                                    {field::StartTime.Label, TimeJson(summary.StartTime)},
                                    {field::StopTime.Label, TimeJson(summary.StopTime)},
@@ -81,6 +95,9 @@ std::string JsonChain(const Chain& chain, const ChainSummary& summary) {
                                                               {"named_by", chain.Fork->NamedBy},
                                                               {"first", chain.Fork->First}}
                                                        : Json()}}}};
+    if (clock == Clock::Utc) {
+        line["chain"]["utc"] = UtcObject(UtcTimesOf(chain));
+    }
     return Dump(line);
 }
 
@@ -89,14 +106,16 @@ std::string JsonError(const std::string& path, const std::string& reason) {
 }
 
 // One JSON object a line.
-Writer MakeJsonWriter(Console& console) {
+Writer MakeJsonWriter(Console& console, Clock clock) {
     Writer writer = BaseWriter(console);
-    writer.Record = [](const Recording& recording, const ChainColumns*) { WriteOutput(JsonRecord(recording) + "\n"); };
+    writer.Record = [clock](const Recording& recording, const ChainColumns*) {
+        WriteOutput(JsonRecord(recording, clock) + "\n");
+    };
     writer.Error = [](const std::string& path, const std::string& reason, const ChainColumns*) {
         WriteOutput(JsonError(path, reason) + "\n");
     };
-    writer.Chain = [](const Chain& chain, const ChainSummary& summary) {
-        WriteOutput(JsonChain(chain, summary) + "\n");
+    writer.Chain = [clock](const Chain& chain, const ChainSummary& summary) {
+        WriteOutput(JsonChain(chain, summary, clock) + "\n");
     };
     writer.Patch = [](const PatchOutcome& outcome) { WriteOutput(JsonPatch(outcome) + "\n"); };
     return writer;

@@ -15,9 +15,20 @@
 namespace kalimber {
 namespace {
 
+// Under --utc, after the stored times: "   StartTime UTC: 2021-04-17 13:03:09.045",
+// its StopTime, or "   UTC: none (why)".
+void PrintUtcLines(const UtcTimes& utc) {
+    if (!utc.Why.empty()) {
+        Print("   UTC: none (%s)\n", EscapeControls(utc.Why).c_str());
+        return;
+    }
+    Print("   StartTime UTC: %s\n", utc.Start.c_str());
+    Print("   StopTime UTC: %s\n", utc.Stop.c_str());
+}
+
 // The banner comes with the first recording: a run that reports none
 // (a folder with no .wav file, a path that is not there) prints nothing.
-void Record(Console& console, bool& wrote, const Recording& recording) {
+void Record(Console& console, bool& wrote, const Recording& recording, Clock clock) {
     HoldOutput();  // the record's 64 lines go out at once
     if (wrote) {
         Print("\n");
@@ -31,13 +42,16 @@ void Record(Console& console, bool& wrote, const Recording& recording) {
     // 32 bits of a longer one; a file cut inside its header shows as the
     // run shows it, and why it fails is told beside.
     PrintAdditionalLines(recording.Check, static_cast<std::uint32_t>(recording.Duration.value_or(0)));
+    if (clock == Clock::Utc) {
+        PrintUtcLines(UtcTimesOf(recording));
+    }
     if (recording.Check == RecordingCheck::Truncated) {
         TellError(console, recording.Text + ": " + TruncatedReason(recording.Size));
     }
     ReleaseOutput();
 }
 
-void WriteChain(const Chain& chain, const ChainSummary& summary) {
+void WriteChain(const Chain& chain, const ChainSummary& summary, Clock clock) {
     HoldOutput();
     Print("\n---Chain---\n");
     // Numbers as text: MinGW's printf knows no %zu.
@@ -46,6 +60,9 @@ void WriteChain(const Chain& chain, const ChainSummary& summary) {
     Print("   Last: %s\n", EscapeControls(chain.Files.back().Text).c_str());
     PrintTime(StartTimeLine, summary.StartTime);
     PrintTime(StopTimeLine, summary.StopTime);
+    if (clock == Clock::Utc) {
+        PrintUtcLines(UtcTimesOf(chain));
+    }
     Print("   WavFileDurationMillisec: %s\n", std::to_string(summary.WavFileDurationMillisec).c_str());
     for (const ChainBreak& b : summary.Breaks) {
         // The one wording of a break, as CSV and the picture give it.
@@ -120,13 +137,13 @@ void QuietPatch(Console& console, const PatchOutcome& outcome) {
 }  // namespace
 
 // Errors are told on standard error alone.
-Writer MakeTextWriter(Console& console) {
+Writer MakeTextWriter(Console& console, Clock clock) {
     Writer writer = BaseWriter(console);
     auto wrote = std::make_shared<bool>(false);
-    writer.Record = [&console, wrote](const Recording& recording, const ChainColumns*) {
-        Record(console, *wrote, recording);
+    writer.Record = [&console, wrote, clock](const Recording& recording, const ChainColumns*) {
+        Record(console, *wrote, recording, clock);
     };
-    writer.Chain = WriteChain;
+    writer.Chain = [clock](const Chain& chain, const ChainSummary& summary) { WriteChain(chain, summary, clock); };
     writer.Patch = Patch;
     return writer;
 }

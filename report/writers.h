@@ -12,6 +12,7 @@
 #include "repair/patch.h"
 #include "console/progress.h"
 #include "session/recording.h"
+#include "session/utc_offset.h"
 
 namespace kalimber {
 
@@ -44,26 +45,43 @@ struct Writer {
 Writer BaseWriter(Console& console);
 
 // The writers, also for tests; each tells its errors through the console.
-Writer MakeTextWriter(Console& console);
-Writer MakeJsonWriter(Console& console);
+// On Clock::Utc each shows a recording's and a chain's times in UTC too
+// (--brief in place of the stored ones), or why there is none.
+Writer MakeTextWriter(Console& console, Clock clock = Clock::Stored);
+Writer MakeJsonWriter(Console& console, Clock clock = Clock::Stored);
 // chain: the chain and link columns; summary: one row per chain.
-Writer MakeCsvWriter(bool chain, bool summary, Console& console);
-Writer MakeBriefWriter(Console& console);
+Writer MakeCsvWriter(bool chain, bool summary, Console& console, Clock clock = Clock::Stored);
+Writer MakeBriefWriter(Console& console, Clock clock = Clock::Stored);
 Writer MakeQuietWriter(Console& console);
 
-// JSON lines, each with its "type": recording, error, chain or patch.
-std::string JsonRecord(const Recording& recording);
+// A recording's StartTime and StopTime in UTC by its LocalToUTC (a chain's:
+// its first file's start, its last file's stop), as TimeText shows them;
+// where one has none, it is empty and Why says why.
+struct UtcTimes {
+    std::string Start;
+    std::string Stop;
+    std::string Why;
+};
+UtcTimes UtcTimesOf(const Recording& recording);
+UtcTimes UtcTimesOf(const Chain& chain);
+
+// JSON lines, each with its "type": recording, error, chain or patch. On
+// Clock::Utc a recording and a chain have a "utc" object too.
+std::string JsonRecord(const Recording& recording, Clock clock = Clock::Stored);
 std::string JsonError(const std::string& path, const std::string& reason);
-std::string JsonChain(const Chain& chain, const ChainSummary& summary);
+std::string JsonChain(const Chain& chain, const ChainSummary& summary, Clock clock = Clock::Stored);
 
 // CSV rows: the header's names and a recording's or an error's fields,
-// always as many as the header has; with --summary, one row per chain.
-std::vector<std::string> CsvHeaderFields(bool chain);
-std::vector<std::string> CsvRecordFields(const Recording& recording, const ChainColumns* columns);
+// always as many as the header has; with --summary, one row per chain. On
+// Clock::Utc, StartTimeUTC and StopTimeUTC follow the header's columns.
+std::vector<std::string> CsvHeaderFields(bool chain, Clock clock = Clock::Stored);
+std::vector<std::string> CsvRecordFields(const Recording& recording, const ChainColumns* columns,
+                                         Clock clock = Clock::Stored);
 std::vector<std::string> CsvErrorFields(const std::string& path, const std::string& reason,
-                                        const ChainColumns* columns);
-std::vector<std::string> CsvChainHeaderFields();
-std::vector<std::string> CsvChainFields(const Chain& chain, const ChainSummary& summary);
+                                        const ChainColumns* columns, Clock clock = Clock::Stored);
+std::vector<std::string> CsvChainHeaderFields(Clock clock = Clock::Stored);
+std::vector<std::string> CsvChainFields(const Chain& chain, const ChainSummary& summary,
+                                        Clock clock = Clock::Stored);
 std::string CsvRow(const std::vector<std::string>& fields);
 
 // A text cell of CSV: well-formed UTF-8, with a ' before a first character
