@@ -63,7 +63,7 @@ int TieSigmf(const GivenOptions& given, const CommandLineOptions& options) {
 }
 
 // --waterfall draws the picture of --svg from the samples: it takes the
-// picture's -r and --max-gap, and its own --fft, --width, --peak and --db.
+// picture's -r and --max-gap, and its own --fft, --width, --height, --peak and --db.
 int TieWaterfall(const GivenOptions& given, CommandLineOptions& options) {
     const char* other = options.Sigmf ? "--sigmf" : given.DryRun ? "--dry-run" : NeitherReportNorEdit(given, options);
     if (other != nullptr) {
@@ -83,6 +83,13 @@ int TieWaterfall(const GivenOptions& given, CommandLineOptions& options) {
         if (settings.Columns < spectrum::LeastColumns) {
             return TellUsageError("--width: '" + given.WidthText + "' is not a whole number of columns from " +
                                   std::to_string(spectrum::LeastColumns) + " to " + std::to_string(spectrum::MostColumns));
+        }
+    }
+    if (given.Height) {
+        settings.Height = ParseWhole(given.HeightText, spectrum::MostHeight);
+        if (settings.Height < spectrum::LeastHeight) {
+            return TellUsageError("--height: '" + given.HeightText + "' is not a whole number of rows from " +
+                                  std::to_string(spectrum::LeastHeight) + " to " + std::to_string(spectrum::MostHeight));
         }
     }
     if (given.Db) {

@@ -74,13 +74,17 @@ int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& as
                                           : asGiven.Rate ? "--rate" : "--float") + " needs --cut");
     }
     if (asGiven.Cut) {
-        if (asGiven.Fft || asGiven.Width || asGiven.Peak || asGiven.Db) {
+        if (asGiven.Fft || asGiven.Width || asGiven.Height || asGiven.Peak || asGiven.Db) {
             return TellUsageError("--cut writes a new recording; the waterfall's options do not go with it");
         }
         return TieCut(arguments, asGiven, options);
     }
-    if (!options.Waterfall && (asGiven.Fft || asGiven.Width || asGiven.Peak || asGiven.Db)) {
-        return TellUsageError(std::string(asGiven.Fft ? "--fft" : asGiven.Width ? "--width" : asGiven.Peak ? "--peak" : "--db") +
+    if (!options.Waterfall && (asGiven.Fft || asGiven.Width || asGiven.Height || asGiven.Peak || asGiven.Db)) {
+        return TellUsageError(std::string(asGiven.Fft      ? "--fft"
+                                          : asGiven.Width  ? "--width"
+                                          : asGiven.Height ? "--height"
+                                          : asGiven.Peak   ? "--peak"
+                                                           : "--db") +
                               " needs --waterfall");
     }
     if (options.Waterfall) {

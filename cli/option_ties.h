@@ -28,6 +28,7 @@ struct GivenOptions {
     bool Summary = false;
     bool Fft = false;
     bool Width = false;
+    bool Height = false;
     bool Peak = false;
     bool Db = false;
     bool Cut = false;
@@ -41,6 +42,7 @@ struct GivenOptions {
     std::string RateText;
     std::string FftText;
     std::string WidthText;
+    std::string HeightText;
     std::string DbText;
     std::string CenterFreqText;
     std::string BandwidthText;

@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.FftSize = 64;
     settings.StopMs = 1 + static_cast<std::int64_t>(static_cast<double>(strip.Files[0].Frames) * 1000.0 / form.Rate);
     settings.Peak = (size & 1) != 0;
+    settings.Height = (size & 2) != 0 ? 16 + static_cast<int>(size % 50) : 0;  // fewer rows than bins, and more
     std::atomic<std::uint64_t> read{0};
     const std::vector<spectrum::StripPower> powers = spectrum::ComputeWaterfall({strip}, settings, read, [] { return false; });
     fuzz::Require(powers.size() == 1 && powers[0].Error.empty(), "one raster, read whole");
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         indices[i] = data[i % size];
     }
     if (power.Columns > 0) {
-        const std::string png = PalettePng(power.Columns, power.Bins, indices);
+        const std::string png = PalettePng(power.Columns, power.Rows, indices);
         fuzz::Require(png.size() > 57 && png.compare(1, 3, "PNG") == 0, "a PNG");
     }
     return 0;

@@ -59,8 +59,8 @@ struct PictureStrip {
     std::string Title;      // on hover: its files, span and band
     std::string StartText;  // data-start and data-stop, as the report shows times
     std::string StopText;
-    std::int64_t LowHz = 0;  // data-low-hz and data-high-hz: what its rows span
-    std::int64_t HighHz = 0;
+    double LowHz = 0;  // data-low-hz and data-high-hz: the outer edges of its outer bins
+    double HighHz = 0;
 };
 
 // The power scale of a waterfall: the colours from LowDb to HighDb as a PNG.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "picture/colour_bar.h"
 #include "picture/picture_labels.h"
 #include "picture/picture_layout.h"
 #include "picture/picture_text.h"
@@ -120,7 +121,7 @@ void DrawStrips(std::string& out, const SessionPicture& picture, const PictureLa
                "\" width=\"" + std::to_string(strip.Columns) + "\" height=\"" + std::to_string(strip.Rows) +
                "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" data-start=\"" +
                XmlText(strip.StartText) + "\" data-stop=\"" + XmlText(strip.StopText) + "\" data-low-hz=\"" +
-               std::to_string(strip.LowHz) + "\" data-high-hz=\"" + std::to_string(strip.HighHz) +
+               HzFigure(strip.LowHz) + "\" data-high-hz=\"" + HzFigure(strip.HighHz) +
                "\" xlink:href=\"data:image/png;base64," + Base64(strip.Png) + "\"><title>" + XmlText(strip.Title) +
                "</title></image>\n";
     }
@@ -184,14 +185,8 @@ int DrawLegend(std::string& out, const SessionPicture& picture, const std::vecto
         y += kRow;
     }
     if (picture.Columns > 0 && !picture.Scale.Png.empty()) {
-        // The power scale: its colours from low to high, with their values.
-        out += "<image x=\"" + std::to_string(kFrameLeft) + "\" y=\"" + std::to_string(y - 10) +
-               "\" width=\"256\" height=\"12\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" "
-               "xlink:href=\"data:image/png;base64," + Base64(picture.Scale.Png) + "\"/>\n";
-        out += Line(kFrameLeft + 264, y, "power in dB, from " + DecibelText(picture.Scale.LowDb) + " to " +
-                                             DecibelText(picture.Scale.HighDb) +
-                                             ": the spectrum of the samples, time across, frequency up in each lane");
-        y += kRow;
+        DrawColourBar(out, picture.Scale, kFrameLeft, y);
+        y += 2 * kRow;
     }
     out += Line(kFrameLeft, y, "Hover over a recording or a break for its files, times and frequencies.");
     y += kRow;

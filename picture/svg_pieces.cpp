@@ -102,8 +102,19 @@ std::string Base64(std::string_view bytes) {
 
 std::string DecibelText(double db) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f dB", db);
+    std::snprintf(text, sizeof text, "%.1f dBFS", db);
     return text;
+}
+
+std::string HzFigure(double hz) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3f", hz);
+    std::string shown = text;
+    shown.erase(shown.find_last_not_of('0') + 1);
+    if (shown.back() == '.') {
+        shown.pop_back();
+    }
+    return shown == "-0" ? "0" : shown;
 }
 
 }  // namespace kalimber

@@ -47,7 +47,10 @@ std::string Line(int x, int y, const std::string& text, int fontSize = 12, bool 
 // Bytes as base64 (RFC 4648), for a data URI.
 std::string Base64(std::string_view bytes);
 
-// "-92.1 dB": power with one decimal.
+// "-92.1 dBFS": power with one decimal, 0 for a full-scale tone.
 std::string DecibelText(double db);
+
+// "7003812.5", "7004000": hertz to the mHz, with no zeros after the last digit.
+std::string HzFigure(double hz);
 
 }  // namespace kalimber

@@ -90,15 +90,19 @@ bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs
         strips.push_back(run.Strip);
         total += run.Bytes;
         points += static_cast<std::uint64_t>(settings.Columns) *
-                  static_cast<std::uint64_t>(spectrum::BinsOf(run.Strip.Form, spectrum::FftSizeOf(run.Strip.Form, settings)));
+                  static_cast<std::uint64_t>(spectrum::RowsOf(
+                      spectrum::BinsOf(run.Strip.Form, spectrum::FftSizeOf(run.Strip.Form, settings)), settings));
     }
     // The rasters are held whole until the scale is known: a picture whose
     // points would not fit in bounded memory is refused before a sample is read.
     if (points > MostWaterfallPoints) {
+        const int rows = spectrum::RowsOf(
+            spectrum::BinsOf(runs.front().Strip.Form, spectrum::FftSizeOf(runs.front().Strip.Form, settings)), settings);
         summary = "the waterfall would hold " + std::to_string(points / 1000000) + " million points (" +
-                  std::to_string(runs.size()) + (runs.size() == 1 ? " strip of " : " strips of ") + std::to_string(settings.Columns) +
-                  " columns by their bins), more than " + std::to_string(MostWaterfallPoints / 1000000) +
-                  " million: give a smaller --width or --fft";
+                  std::to_string(runs.size()) + (runs.size() == 1 ? " strip of " : " strips of ") +
+                  std::to_string(settings.Columns) + " columns by " + (runs.size() == 1 ? std::to_string(rows) : "their") +
+                  " rows), more than " + std::to_string(MostWaterfallPoints / 1000000) +
+                  " million: give a smaller --width or --height";
         return false;
     }
     // The work on its threads; this one shows the progress until it is done.
@@ -134,9 +138,13 @@ bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs
             if (power.Drawn[static_cast<std::size_t>(c)] == 0) {
                 continue;
             }
-            for (int r = 0; r < power.Bins; ++r) {
-                const double db = Decibels(power.Power[static_cast<std::size_t>(c) * static_cast<std::size_t>(power.Bins) +
-                                                       static_cast<std::size_t>(r)]);
+            for (int r = 0; r < power.Rows; ++r) {
+                const float value = power.Power[static_cast<std::size_t>(c) * static_cast<std::size_t>(power.Rows) +
+                                                static_cast<std::size_t>(r)];
+                if (value == 0.0f) {
+                    continue;  // nothing at all: no part of the scale
+                }
+                const double db = Decibels(value);
                 const double step = std::clamp((db - kFloorDb) * kStepsPerDb, 0.0, static_cast<double>(counts.size() - 1));
                 ++counts[static_cast<std::size_t>(step)];
                 ++pixels;
@@ -162,10 +170,13 @@ bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs
     }
     std::uint64_t nonFinite = 0, files = 0;
     std::int64_t drawnMs = 0;
+    double silentMs = 0;
     for (std::size_t s = 0; s < runs.size(); ++s) {
         const StripSource& run = runs[s];
         const spectrum::StripPower& power = powers[s];
         nonFinite += power.NonFinite;
+        silentMs += static_cast<double>(power.SilentFrames) *
+                    spectrum::FftSizeOf(run.Strip.Form, settings) * 1000.0 / run.Strip.Form.Rate;
         if (!power.Error.empty()) {
             TellError(console, power.Error + "; its strip is not drawn");
             picture.Failures.push_back({run.FirstText, "not drawn: " + power.Error});
@@ -178,13 +189,13 @@ bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs
         if (power.Columns == 0) {
             continue;
         }
-        std::vector<std::uint8_t> indices(static_cast<std::size_t>(power.Columns) * static_cast<std::size_t>(power.Bins), 0);
+        std::vector<std::uint8_t> indices(static_cast<std::size_t>(power.Columns) * static_cast<std::size_t>(power.Rows), 0);
         for (int c = 0; c < power.Columns; ++c) {
             if (power.Drawn[static_cast<std::size_t>(c)] == 0) {
                 continue;  // nothing recorded: transparent
             }
-            for (int r = 0; r < power.Bins; ++r) {
-                const double db = Decibels(power.Power[static_cast<std::size_t>(c) * static_cast<std::size_t>(power.Bins) +
+            for (int r = 0; r < power.Rows; ++r) {
+                const double db = Decibels(power.Power[static_cast<std::size_t>(c) * static_cast<std::size_t>(power.Rows) +
                                                        static_cast<std::size_t>(r)]);
                 const double share = std::clamp((db - low) / (high - low), 0.0, 1.0);
                 indices[static_cast<std::size_t>(r) * static_cast<std::size_t>(power.Columns) + static_cast<std::size_t>(c)] =
@@ -197,15 +208,18 @@ bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs
         strip.CenterHalfHz = 2 * run.CenterHz;
         strip.FirstColumn = power.FirstColumn;
         strip.Columns = power.Columns;
-        strip.Rows = power.Bins;
-        strip.Png = PalettePng(power.Columns, power.Bins, indices);
-        strip.LowHz = real ? run.CenterHz : run.CenterHz - rate / 2;
-        strip.HighHz = run.CenterHz + rate / 2;
+        strip.Rows = power.Rows;
+        strip.Png = PalettePng(power.Columns, power.Rows, indices);
+        // The outer edges of the outer bins: each bin centred on its
+        // frequency, FFTW's from -rate/2 (0 for a real signal) up in steps of rate/N.
+        const double halfBin = static_cast<double>(rate) / (real ? 2.0 * power.Bins : power.Bins) / 2;
+        strip.LowHz = static_cast<double>(real ? run.CenterHz : run.CenterHz - rate / 2.0) - halfBin;
+        strip.HighHz = static_cast<double>(run.CenterHz) + rate / 2.0 - halfBin;
         strip.StartText = run.StartText;
         strip.StopText = run.StopText;
         strip.Title = (run.FirstText == run.LastText ? run.FirstText : run.FirstText + " to " + run.LastText) + "\n" +
-                      run.StartText + " to " + run.StopText + "\n" + std::to_string(strip.LowHz) + " to " +
-                      std::to_string(strip.HighHz) + " Hz" + (real ? " (a real signal: its positive half)" : "");
+                      run.StartText + " to " + run.StopText + "\n" + HzFigure(strip.LowHz) + " to " +
+                      HzFigure(strip.HighHz) + " Hz" + (real ? " (a real signal: its positive half)" : "");
         picture.Strips.push_back(std::move(strip));
     }
     std::vector<std::uint8_t> scale(256);
@@ -217,6 +231,10 @@ bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs
     std::snprintf(hours, sizeof hours, "%.2f", static_cast<double>(drawnMs) / 3600000.0);
     summary = "waterfall: " + std::to_string(files) + (files == 1 ? " file" : " files") + " drawn, " + hours +
               " hours, " + BytesText(read.load()) + " read, " + DecibelText(low) + " to " + DecibelText(high);
+    if (silentMs > 0) {
+        std::snprintf(hours, sizeof hours, "%.2f", silentMs / 3600000.0);
+        summary += std::string("; ") + hours + " hours of digital silence, not drawn";
+    }
     if (nonFinite > 0) {
         summary += "; " + std::to_string(nonFinite) + " samples not finite or past 2^40, left out";
     }

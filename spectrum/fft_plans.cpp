@@ -28,6 +28,7 @@ const Plan& Plans::Get(int size, bool real) {
     for (int n = 0; n < size; ++n) {
         plan.Window[static_cast<std::size_t>(n)] =
             static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / size));
+        plan.WindowSum += plan.Window[static_cast<std::size_t>(n)];
     }
     return plan;
 }

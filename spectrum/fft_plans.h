@@ -13,6 +13,7 @@ namespace kalimber::spectrum {
 struct Plan {
     fftwf_plan Fft = nullptr;
     std::vector<float> Window;  // Hann
+    double WindowSum = 0;       // a complex tone of amplitude A gives |X| = A·WindowSum in its bin
 };
 
 // Every plan made here, before the threads; each thread runs it on its own arrays.

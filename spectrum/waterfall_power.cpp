@@ -46,8 +46,13 @@ struct Worker {
 };
 
 // One frame of values: windowed, transformed, its power added into the
-// worker's sums row by row from the top (or the greatest kept).
-void AddFrame(const float* values, bool real, int size, int bins, const Plan& plan, Worker& worker, bool peak) {
+// worker's sums row by row from the top (or the greatest kept). False for a
+// frame of exact zeros (digital silence), which adds nothing.
+bool AddFrame(const float* values, bool real, int size, int bins, const Plan& plan, Worker& worker, bool peak) {
+    const std::size_t count = static_cast<std::size_t>(size) * (real ? 1 : 2);
+    if (std::all_of(values, values + count, [](float v) { return v == 0.0f; })) {
+        return false;
+    }
     for (int n = 0; n < size; ++n) {
         const float w = plan.Window[static_cast<std::size_t>(n)];
         if (real) {
@@ -74,6 +79,7 @@ void AddFrame(const float* values, bool real, int size, int bins, const Plan& pl
             sum[j] += worker.Out[j][0] * worker.Out[j][0] + worker.Out[j][1] * worker.Out[j][1];
         }
     }
+    return true;
 }
 
 // Row r from the top: for I/Q the bin of frequency rate/2 - (r+1)·rate/N
@@ -106,12 +112,13 @@ std::int64_t FirstFrameFrom(const WaterfallSettings& settings, const StripFile& 
 // (or the greatest kept); false where a file could not be read.
 bool RunTask(const Task& task, const Strip& strip, StripPower& power, const Plan& plan, int size, Worker& worker,
              const WaterfallSettings& settings, std::atomic<std::uint64_t>& read, const std::function<bool()>& stop,
-             std::uint64_t& nonFinite, std::string& error) {
+             std::uint64_t& nonFinite, std::uint64_t& silent, std::string& error) {
     const SampleForm& form = strip.Form;
     const bool real = form.Channels == 1;
     const int bins = power.Bins;
     worker.Sum.assign(static_cast<std::size_t>(bins), 0.0);
     std::int64_t frames = 0;
+    std::int64_t held = 0;  // frames that hold something
     const std::size_t frameBytes = static_cast<std::size_t>(size) * static_cast<std::size_t>(form.FrameBytes);
     const std::int64_t batch = std::max<std::int64_t>(1, static_cast<std::int64_t>(kBatchBytes / frameBytes));
     // Frames k to end of file, read a batch at a time, each added in turn.
@@ -153,7 +160,12 @@ bool RunTask(const Task& task, const Strip& strip, StripPower& power, const Plan
                 nonFinite += bad;
             }
             for (std::int64_t f = 0; f < take; ++f) {
-                AddFrame(worker.Values.data() + f * size * form.Channels, real, size, bins, plan, worker, settings.Peak);
+                if (AddFrame(worker.Values.data() + f * size * form.Channels, real, size, bins, plan, worker,
+                             settings.Peak)) {
+                    ++held;
+                } else if (!again) {
+                    ++silent;
+                }
                 ++frames;
             }
             k += take;
@@ -189,12 +201,21 @@ bool RunTask(const Task& task, const Strip& strip, StripPower& power, const Plan
         }
     }
     const std::size_t column = static_cast<std::size_t>(task.Column - power.FirstColumn);
-    if (frames > 0) {
+    if (held > 0) {
         power.Drawn[column] = 1;
-        const double scale = 1.0 / (static_cast<double>(size) * size) / (settings.Peak ? 1.0 : static_cast<double>(frames));
-        for (int r = 0; r < bins; ++r) {
-            const double value = worker.Sum[static_cast<std::size_t>(BinOfRow(r, real, size, bins))];
-            power.Power[column * static_cast<std::size_t>(bins) + static_cast<std::size_t>(r)] =
+        // In dBFS terms: a full-scale complex tone gives 1, as does a
+        // full-scale sine in one channel, whose power its positive half
+        // holds a quarter of.
+        const double full = plan.WindowSum * plan.WindowSum / (real ? 4.0 : 1.0);
+        const double scale = 1.0 / full / (settings.Peak ? 1.0 : static_cast<double>(frames));
+        const int rows = power.Rows;
+        for (int r = 0; r < rows; ++r) {
+            const auto [first, last] = BinsOfRow(r, rows, bins);
+            double value = 0;
+            for (int i = first; i < last; ++i) {
+                value = std::max(value, worker.Sum[static_cast<std::size_t>(BinOfRow(i, real, size, bins))]);
+            }
+            power.Power[column * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r)] =
                 static_cast<float>(value * scale);
         }
     }
@@ -209,6 +230,23 @@ int FftSizeOf(const SampleForm& form, const WaterfallSettings& settings) {
 
 int BinsOf(const SampleForm& form, int fftSize) {
     return form.Channels == 1 ? fftSize / 2 : fftSize;
+}
+
+int RowsOf(int bins, const WaterfallSettings& settings) {
+    return settings.Height > 0 ? settings.Height : std::min(bins, DefaultMostRows);
+}
+
+std::pair<int, int> BinsOfRow(int row, int rows, int bins) {
+    if (rows >= bins) {
+        // The bin whose span, [i/bins, (i+1)/bins), holds the row's middle.
+        const int bin = static_cast<int>((2LL * row + 1) * bins / (2LL * rows));
+        return {bin, bin + 1};
+    }
+    // Bin i's centre, (2i+1)/(2·bins), lies in row r where r <= (2i+1)·rows/(2·bins) < r+1.
+    const auto firstOf = [&](int r) {
+        return static_cast<int>((2LL * r * bins - rows + 2LL * rows - 1) / (2LL * rows));
+    };
+    return {firstOf(row), firstOf(row + 1)};
 }
 
 int ColumnOf(const WaterfallSettings& settings, const StripFile& file, std::uint32_t rate, std::int64_t frame) {
@@ -231,6 +269,7 @@ std::vector<StripPower> ComputeWaterfall(const std::vector<Strip>& strips, const
         stripPlans.push_back(&plans.Get(size, strip.Form.Channels == 1));
         StripPower& power = powers[s];
         power.Bins = BinsOf(strip.Form, size);
+        power.Rows = RowsOf(power.Bins, settings);
         int first = settings.Columns, last = -1;
         for (const StripFile& file : strip.Files) {
             if (file.Frames > 0) {
@@ -244,7 +283,7 @@ std::vector<StripPower> ComputeWaterfall(const std::vector<Strip>& strips, const
         }
         power.FirstColumn = first;
         power.Columns = last - first + 1;
-        power.Power.assign(static_cast<std::size_t>(power.Columns) * static_cast<std::size_t>(power.Bins), 0.0f);
+        power.Power.assign(static_cast<std::size_t>(power.Columns) * static_cast<std::size_t>(power.Rows), 0.0f);
         power.Drawn.assign(static_cast<std::size_t>(power.Columns), 0);
         for (int c = first; c <= last; ++c) {
             tasks.push_back({s, c});
@@ -253,6 +292,7 @@ std::vector<StripPower> ComputeWaterfall(const std::vector<Strip>& strips, const
     std::atomic<std::size_t> next{0};
     std::mutex lock;  // over the counts and errors the tasks hand back
     std::vector<std::uint64_t> nonFinite(strips.size(), 0);
+    std::vector<std::uint64_t> silentFrames(strips.size(), 0);
     std::vector<std::pair<std::size_t, std::string>> errors;  // by task index
     auto work = [&] {
         Worker worker;
@@ -263,11 +303,13 @@ std::vector<StripPower> ComputeWaterfall(const std::vector<Strip>& strips, const
             const Task& task = tasks[t];
             const Strip& strip = strips[task.Strip];
             std::uint64_t bad = 0;
+            std::uint64_t silent = 0;
             std::string error;
             const bool ok = RunTask(task, strip, powers[task.Strip], *stripPlans[task.Strip],
-                                    FftSizeOf(strip.Form, settings), worker, settings, read, stop, bad, error);
+                                    FftSizeOf(strip.Form, settings), worker, settings, read, stop, bad, silent, error);
             std::lock_guard<std::mutex> guard(lock);
             nonFinite[task.Strip] += bad;
+            silentFrames[task.Strip] += silent;
             if (!ok) {
                 errors.emplace_back(t, error);
             }
@@ -291,6 +333,7 @@ std::vector<StripPower> ComputeWaterfall(const std::vector<Strip>& strips, const
     }
     for (std::size_t s = 0; s < strips.size(); ++s) {
         powers[s].NonFinite = nonFinite[s];
+        powers[s].SilentFrames = silentFrames[s];
     }
     return powers;
 }

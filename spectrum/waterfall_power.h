@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "spectrum/sample_form.h"
@@ -32,31 +33,47 @@ inline constexpr int LeastFft = 64;
 inline constexpr int MostFft = 65536;
 inline constexpr int LeastColumns = 16;
 inline constexpr int MostColumns = 65536;
+inline constexpr int DefaultMostRows = 512;  // a strip's rows where no height is given
+inline constexpr int LeastHeight = 16;
+inline constexpr int MostHeight = 4096;
 
 struct WaterfallSettings {
     int Columns = DefaultColumns;  // across the whole session
     int FftSize = 0;               // 0: 512 for I/Q, 1024 for a real signal (512 bins each)
+    int Height = 0;                // a strip's rows: 0 for its bins, up to DefaultMostRows
     bool Peak = false;             // a column's greatest power of each bin, not its mean
     std::int64_t StartMs = 0;      // the time axis: column c covers
     std::int64_t StopMs = 1;       // [start + c·span/W, start + (c+1)·span/W)
     unsigned Threads = 1;
 };
 
-// The FFT size a strip of this form is drawn with, and its rows.
+// The FFT size a strip of this form is drawn with, its bins, and the rows
+// they are drawn in.
 int FftSizeOf(const SampleForm& form, const WaterfallSettings& settings);
 int BinsOf(const SampleForm& form, int fftSize);
+int RowsOf(int bins, const WaterfallSettings& settings);
 
-// A strip's raster: power (linear, mean or peak) column by column, each
-// column from its top row (the highest frequency) down; Drawn[c] is 1 where
-// a frame of the strip lies in column FirstColumn + c.
+// The rows of bins from the top: where there are fewer rows than bins, row r
+// holds the bins whose centres lie in it, [first, last); where there are
+// more, the one bin whose span holds the row's middle.
+std::pair<int, int> BinsOfRow(int row, int rows, int bins);
+
+// A strip's raster: power in dBFS terms (linear, mean or peak; 1 is a
+// full-scale complex tone, or a full-scale sine in one channel), column by
+// column, each column from its top row (the highest frequency) down, a row
+// the greatest of its bins; Drawn[c] is 1 where a frame of the strip that
+// holds something lies in column FirstColumn + c. A column of nothing but
+// exact digital silence is not drawn, and its frames are counted.
 struct StripPower {
     int Bins = 0;
+    int Rows = 0;
     int FirstColumn = 0;
     int Columns = 0;
     std::vector<float> Power;
     std::vector<std::uint8_t> Drawn;
-    std::uint64_t NonFinite = 0;  // samples left out
-    std::string Error;            // a file that could not be read: its name and why
+    std::uint64_t NonFinite = 0;     // samples left out
+    std::uint64_t SilentFrames = 0;  // FFT frames of exact zeros, each counted once
+    std::string Error;               // a file that could not be read: its name and why
 };
 
 // The column that a frame starting at frame index first of a file lies in.

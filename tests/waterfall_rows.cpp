@@ -30,8 +30,8 @@ struct Raster {
     int Width = 0;
     int Height = 0;
     std::vector<std::uint8_t> Index;  // row by row from the top; 0 where nothing is drawn
-    std::int64_t LowHz = 0;
-    std::int64_t HighHz = 0;
+    double LowHz = 0;
+    double HighHz = 0;
     std::uint8_t At(int column, int row) const {
         return Index[static_cast<std::size_t>(row) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(column)];
     }
@@ -86,8 +86,8 @@ std::vector<Raster> Rasters(const std::string& svg) {
         }
         const std::string png = Unbase64(Attribute(element, "xlink:href").substr(22));
         Raster raster;
-        raster.LowHz = std::stoll(Attribute(element, "data-low-hz"));
-        raster.HighHz = std::stoll(Attribute(element, "data-high-hz"));
+        raster.LowHz = std::stod(Attribute(element, "data-low-hz"));
+        raster.HighHz = std::stod(Attribute(element, "data-high-hz"));
         std::string deflated;
         for (std::size_t p = 8; p + 12 <= png.size();) {
             auto word = [&](std::size_t i) {
@@ -183,8 +183,9 @@ std::vector<Case> WaterfallCases() {
              const std::vector<Raster> rasters = Rasters(exit.out);
              ASSERT_EQ(rasters.size(), 1u);
              const Raster& r = rasters[0];
-             EXPECT_EQ(r.LowHz, kCentre - kRate / 2);
-             EXPECT_EQ(r.HighHz, kCentre + kRate / 2);
+             // The outer edges of the outer bins of 31.25 Hz, each centred on its frequency.
+             EXPECT_EQ(r.LowHz, kCentre - kRate / 2 - 15.625);
+             EXPECT_EQ(r.HighHz, kCentre + kRate / 2 - 15.625);
              ASSERT_EQ(r.Width, 50);
              ASSERT_EQ(r.Height, 256);
              // 50 ms a column: a in 0 to 19, nothing in 20 to 29, b in 30 to 49.
@@ -208,7 +209,7 @@ std::vector<Case> WaterfallCases() {
          [](const Exit& exit) {
              const std::vector<Raster> rasters = Rasters(exit.out);
              ASSERT_EQ(rasters.size(), 1u);
-             EXPECT_EQ(rasters[0].LowHz, kCentre);
+             EXPECT_EQ(rasters[0].LowHz, kCentre - 15.625);
              EXPECT_EQ(rasters[0].Height, 128);
              EXPECT_LE(std::abs(rasters[0].Brightest(rasters[0].Width / 2) - 95), 1);
              EXPECT_NE(exit.out.find("r.wav (real: positive half)"), std::string::npos);
@@ -228,9 +229,9 @@ std::vector<Case> WaterfallCases() {
              EXPECT_NE(exit.out.find("Not drawn: 2 files"), std::string::npos);
          }},
         {"a picture that bounded memory cannot hold is refused before a sample is read", Where::Everywhere, chain,
-         {"--waterfall", "--fft", "65536", "--width", "8192", "d"}, 1, "",
-         "kalimber: the waterfall would hold 536 million points (1 strip of 8192 columns by their bins), more than "
-         "134 million: give a smaller --width or --fft\n"},
+         {"--waterfall", "--fft", "65536", "--width", "65536", "--height", "4096", "d"}, 1, "",
+         "kalimber: the waterfall would hold 268 million points (1 strip of 65536 columns by 4096 rows), more than "
+         "134 million: give a smaller --width or --height\n"},
         {"--waterfall to a full disk", Where::LinuxOnly, chain, {"-q", "--waterfall", "d"}, 1, "",
          "kalimber: standard output: No space left on device\n", OutputTo(Output::DevFull)},
         {"Ctrl-C ends a waterfall with 130 and no half picture", Where::Direct, {}, {"--waterfall", "big.wav"}, 130, "",

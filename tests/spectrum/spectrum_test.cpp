@@ -57,8 +57,8 @@ protected:
             if (power.Drawn[static_cast<std::size_t>(c)] == 0) {
                 continue;
             }
-            const auto column = power.Power.begin() + static_cast<std::ptrdiff_t>(c) * power.Bins;
-            rows.push_back(static_cast<int>(std::max_element(column, column + power.Bins) - column));
+            const auto column = power.Power.begin() + static_cast<std::ptrdiff_t>(c) * power.Rows;
+            rows.push_back(static_cast<int>(std::max_element(column, column + power.Rows) - column));
         }
         return rows;
     }
