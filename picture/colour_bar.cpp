@@ -36,8 +36,8 @@ void DrawColourBar(std::string& out, const PictureScale& scale, int left, int y)
         out += Text(static_cast<int>(std::lround(x)), y + 17, line, " font-size=\"10\" text-anchor=\"middle\"");
     }
     out += Line(left + kColourBarWidth + 8, y,
-                "power in dBFS (0 is a full-scale tone), from " + DecibelText(scale.LowDb) + " to " +
-                    DecibelText(scale.HighDb) + ": the spectrum of the samples, time across, frequency up in each lane");
+                "power in dBFS (0 is a full-scale tone), " + DecibelText(scale.LowDb) + " to " +
+                    DecibelText(scale.HighDb));
 }
 
 }  // namespace kalimber

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "picture/colour_bar.h"
+#include "picture/picture_axes.h"
 #include "picture/picture_labels.h"
 #include "picture/picture_layout.h"
 #include "picture/picture_text.h"
@@ -17,8 +18,6 @@ namespace kalimber {
 namespace {
 
 constexpr int kRow = 18;  // a line of the legend or of the lists
-constexpr int kMaxFrequencyTicks = 8;
-constexpr int kMaxTimeTicks = 10;
 constexpr std::size_t kLegendChains = 10;  // chains named in the legend; the colours repeat after them
 constexpr std::size_t kHeadingPaths = 4;   // paths named in the heading
 constexpr const char* kPalette[] = {"#1f77b4", "#2ca02c", "#ff7f0e", "#9467bd", "#17becf",
@@ -26,89 +25,6 @@ constexpr const char* kPalette[] = {"#1f77b4", "#2ca02c", "#ff7f0e", "#9467bd", 
 constexpr std::size_t kColours = std::size(kPalette);
 static_assert(kColours == kLegendChains);
 
-
-// A frequency tick: 7050000 Hz in MHz with step 50000 -> "7.05".
-std::string HertzText(std::int64_t hertz, std::int64_t unit, std::int64_t step) {
-    int decimals = 0;
-    std::int64_t place = unit;
-    while (place > 1 && step % place != 0) {
-        place /= 10;
-        ++decimals;
-    }
-    const std::int64_t magnitude = hertz < 0 ? -hertz : hertz;
-    std::string text = hertz < 0 ? "-" : "";
-    text += std::to_string(magnitude / unit);
-    if (decimals > 0) {
-        text += "." + Digits(magnitude % unit / place, decimals);
-    }
-    return text;
-}
-
-void AxisTitle(std::string& out, const PictureLayout& layout, const std::string& title) {
-    const int middle = (kFrameTop + layout.Bottom) / 2;
-    out += "<text x=\"22\" y=\"" + std::to_string(middle) + "\" text-anchor=\"middle\" transform=\"rotate(-90 22 " +
-           std::to_string(middle) + ")\">" + title + "</text>\n";
-}
-
-// Ticks on the linear scale; on lanes, a line between each two of them.
-void DrawFrequencyAxis(std::string& out, const PictureLayout& layout) {
-    if (layout.Lanes) {
-        for (std::size_t i = 1; i < layout.Bands.size(); ++i) {
-            const std::int64_t y = (layout.Bands[i - 1].Y1 + layout.Bands[i].Y0) / 2;
-            out += "<path d=\"M" + std::to_string(kFrameLeft) + " " + Px(y) + "H" + std::to_string(layout.Right) +
-                   "\" stroke=\"#c8c8c8\" stroke-dasharray=\"4 4\"/>\n";
-        }
-        AxisTitle(out, layout, "frequency: a lane a band");
-        return;
-    }
-    const std::int64_t lowHz = FloorDiv(layout.LowHalfHz + 1, 2);
-    const std::int64_t highHz = FloorDiv(layout.HighHalfHz, 2);
-    const std::int64_t top = std::max(highHz, lowHz < 0 ? -lowHz : lowHz);
-    const std::int64_t unit = top >= 1000000 ? 1000000 : top >= 1000 ? 1000 : 1;
-    const std::int64_t step = FrequencyStep(std::max<std::int64_t>(highHz - lowHz, 1), kMaxFrequencyTicks);
-    for (std::int64_t hz = FloorDiv(lowHz + step - 1, step) * step; hz <= highHz; hz += step) {
-        const std::int64_t y = layout.Y(2 * hz);
-        out += "<path d=\"M" + std::to_string(kFrameLeft) + " " + Px(y) + "H" + std::to_string(layout.Right) +
-               "\" stroke=\"#e2e2e2\"/>\n";
-        out += Text(kFrameLeft - 6, Pixel(y) + 4, HertzText(hz, unit, step), " text-anchor=\"end\"");
-    }
-    AxisTitle(out, layout, std::string("frequency (") + (unit == 1000000 ? "MHz" : unit == 1000 ? "kHz" : "Hz") + ")");
-}
-
-// A tick's text under it, or ending or starting at it where it would run
-// off the page.
-std::string Tick(const PictureLayout& layout, int x, int y, const std::string& text) {
-    const int half = TextWidth(text, 12) / 2;
-    const char* anchor = x + half > layout.Page - 2 ? "end" : x - half < 2 ? "start" : "middle";
-    return Text(x, y, text, std::string(" text-anchor=\"") + anchor + "\"");
-}
-
-void DrawTimeAxis(std::string& out, const SessionPicture& picture, const PictureLayout& layout) {
-    const int bottom = layout.Bottom;
-    const std::int64_t step = TimeStep(layout.StopMs - layout.StartMs, kMaxTimeTicks);
-    const bool days = step >= kDayMs;
-    const bool crossesMidnight = FloorDiv(layout.StartMs, kDayMs) != FloorDiv(layout.StopMs, kDayMs);
-    for (std::int64_t ms = FloorDiv(layout.StartMs + step - 1, step) * step; ms <= layout.StopMs; ms += step) {
-        const std::int64_t x = layout.X(ms);
-        out += "<path d=\"M" + Px(x) + " " + std::to_string(kFrameTop) + "V" + std::to_string(bottom) +
-               "\" stroke=\"#e2e2e2\"/>\n";
-        if (!days) {
-            out += Tick(layout, Pixel(x), bottom + 16, ClockText(ms, step < 1000));
-        }
-        if (days || crossesMidnight) {
-            out += Tick(layout, Pixel(x), bottom + (days ? 16 : 30), DateText(ms));
-        }
-        if (layout.StopMs - ms < step) {
-            break;  // the next one would pass the end, or the largest time
-        }
-    }
-    out += Text((kFrameLeft + layout.Right) / 2, bottom + 50,
-                FitText(std::string(picture.Utc ? "time in UTC (the headers' times plus their LocalToUTC), from "
-                                                : "time as stored in the headers (the receiver's local clock), from ") +
-                            MomentText(layout.StartMs) + " to " + MomentText(layout.StopMs),
-                        layout.Right - kFrameLeft, 12),
-                " text-anchor=\"middle\"");
-}
 
 // A waterfall's strips: each PNG in its lane, a pixel a column and a row.
 void DrawStrips(std::string& out, const SessionPicture& picture, const PictureLayout& layout) {
@@ -140,15 +56,29 @@ void DrawChains(std::string& out, const SessionPicture& picture, const PictureLa
             out += "<rect " + Rect(x0, y0, x1, y1) + "><title>" + XmlText(bar.Title) + "</title></rect>\n";
         }
         out += "</g>\n";
-        // The link: through the middle of each file, from one file's stop to the next one's start.
+        // The link: through the middle of each file, from one file's stop to
+        // the next one's start; over a waterfall only between the files, so
+        // that it never covers a sample.
         if (chain.Bars.size() > 1) {
             std::string path;
-            for (const PictureBar& bar : chain.Bars) {
-                const std::string y = Px(layout.CenterY(bar.Span.LowHalfHz + (bar.Span.HighHalfHz - bar.Span.LowHalfHz) / 2));
-                path += path.empty() ? "M" : "L";
-                path += Px(layout.X(bar.Span.StartMs)) + " " + y + "L" + Px(layout.X(bar.Span.StopMs)) + " " + y;
+            const auto middle = [&](const PictureBar& bar) {
+                return Px(layout.CenterY(bar.Span.LowHalfHz + (bar.Span.HighHalfHz - bar.Span.LowHalfHz) / 2));
+            };
+            for (std::size_t b = 0; b < chain.Bars.size(); ++b) {
+                const PictureBar& bar = chain.Bars[b];
+                if (picture.Columns == 0) {
+                    path += path.empty() ? "M" : "L";
+                    path += Px(layout.X(bar.Span.StartMs)) + " " + middle(bar) + "L" + Px(layout.X(bar.Span.StopMs)) +
+                            " " + middle(bar);
+                } else if (b + 1 < chain.Bars.size() && chain.Bars[b + 1].Span.StartMs > bar.Span.StopMs) {
+                    const PictureBar& next = chain.Bars[b + 1];
+                    path += "M" + Px(layout.X(bar.Span.StopMs)) + " " + middle(bar) + "L" +
+                            Px(layout.X(next.Span.StartMs)) + " " + middle(next);
+                }
             }
-            out += "<path d=\"" + path + "\" fill=\"none\" stroke=\"#202020\" stroke-opacity=\"0.55\"/>\n";
+            if (!path.empty()) {
+                out += "<path d=\"" + path + "\" fill=\"none\" stroke=\"#202020\" stroke-opacity=\"0.55\"/>\n";
+            }
         }
     }
 }
@@ -260,12 +190,14 @@ std::string SessionSvg(const SessionPicture& picture) {
         body += Text((kFrameLeft + layout.Right) / 2, kFrameTop + kFrameHeight / 2, "no recording to draw",
                      " text-anchor=\"middle\"");
     } else {
-        DrawFrequencyAxis(body, layout);
+        DrawFrequencyAxis(body, picture, layout);
         DrawTimeAxis(body, picture, layout);
         DrawStrips(body, picture, layout);
         DrawChains(body, picture, layout);
         TextPlaces places;
-        LabelBands(body, layout, places);
+        if (picture.Columns == 0) {
+            LabelBands(body, layout, places);  // a waterfall's lanes mark their centres on the axis
+        }
         listed = DrawMarks(body, picture, layout, places);
         NameBars(body, picture, layout, places);
     }
