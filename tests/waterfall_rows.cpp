@@ -11,7 +11,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
 #include "header/recording_header.h"
+#include "picture/picture_text.h"
 #include "tests/process_harness.h"
 #include "tests/row_kit.h"
 #include "tools/sample_recording.h"
@@ -29,6 +34,7 @@ constexpr std::uint32_t kCentre = 7100000;
 struct Raster {
     int Width = 0;
     int Height = 0;
+    double Y = 0;  // its top on the page
     std::vector<std::uint8_t> Index;  // row by row from the top; 0 where nothing is drawn
     double LowHz = 0;
     double HighHz = 0;
@@ -76,6 +82,41 @@ std::string Attribute(const std::string& element, const std::string& name) {
     return element.substr(start, element.find('"', start) - start);
 }
 
+// A palette PNG of the tool's (8-bit indices, no filter) as its indices.
+Raster Decoded(const std::string& png) {
+    Raster raster;
+    std::string deflated;
+    for (std::size_t p = 8; p + 12 <= png.size();) {
+        auto word = [&](std::size_t i) {
+            return (static_cast<std::uint32_t>(static_cast<unsigned char>(png[i])) << 24) |
+                   (static_cast<std::uint32_t>(static_cast<unsigned char>(png[i + 1])) << 16) |
+                   (static_cast<std::uint32_t>(static_cast<unsigned char>(png[i + 2])) << 8) |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(png[i + 3]));
+        };
+        const std::uint32_t length = word(p);
+        const std::string type = png.substr(p + 4, 4);
+        if (type == "IHDR") {
+            raster.Width = static_cast<int>(word(p + 8));
+            raster.Height = static_cast<int>(word(p + 12));
+        } else if (type == "IDAT") {
+            deflated += png.substr(p + 8, length);
+        }
+        p += 12 + length;
+    }
+    uLongf size = static_cast<uLongf>(raster.Height) * static_cast<uLongf>(raster.Width + 1);
+    std::string raw(size, '\0');
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(deflated.data()),
+                         static_cast<uLong>(deflated.size())),
+              Z_OK);
+    for (int r = 0; r < raster.Height; ++r) {
+        const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(raster.Width + 1);
+        EXPECT_EQ(raw[row], '\0');  // no filter
+        raster.Index.insert(raster.Index.end(), raw.begin() + static_cast<std::ptrdiff_t>(row + 1),
+                            raw.begin() + static_cast<std::ptrdiff_t>(row + 1 + static_cast<std::size_t>(raster.Width)));
+    }
+    return raster;
+}
+
 // Every strip of a waterfall, in the order drawn.
 std::vector<Raster> Rasters(const std::string& svg) {
     std::vector<Raster> rasters;
@@ -84,42 +125,105 @@ std::vector<Raster> Rasters(const std::string& svg) {
         if (Attribute(element, "data-low-hz").empty()) {
             continue;  // the scale
         }
-        const std::string png = Unbase64(Attribute(element, "xlink:href").substr(22));
-        Raster raster;
+        Raster raster = Decoded(Unbase64(Attribute(element, "xlink:href").substr(22)));
+        raster.Y = std::stod(Attribute(element, "y"));
         raster.LowHz = std::stod(Attribute(element, "data-low-hz"));
         raster.HighHz = std::stod(Attribute(element, "data-high-hz"));
-        std::string deflated;
-        for (std::size_t p = 8; p + 12 <= png.size();) {
-            auto word = [&](std::size_t i) {
-                return (static_cast<std::uint32_t>(static_cast<unsigned char>(png[i])) << 24) |
-                       (static_cast<std::uint32_t>(static_cast<unsigned char>(png[i + 1])) << 16) |
-                       (static_cast<std::uint32_t>(static_cast<unsigned char>(png[i + 2])) << 8) |
-                       static_cast<std::uint32_t>(static_cast<unsigned char>(png[i + 3]));
-            };
-            const std::uint32_t length = word(p);
-            const std::string type = png.substr(p + 4, 4);
-            if (type == "IHDR") {
-                raster.Width = static_cast<int>(word(p + 8));
-                raster.Height = static_cast<int>(word(p + 12));
-            } else if (type == "IDAT") {
-                deflated += png.substr(p + 8, length);
-            }
-            p += 12 + length;
-        }
-        uLongf size = static_cast<uLongf>(raster.Height) * static_cast<uLongf>(raster.Width + 1);
-        std::string raw(size, '\0');
-        EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(deflated.data()),
-                             static_cast<uLong>(deflated.size())),
-                  Z_OK);
-        for (int r = 0; r < raster.Height; ++r) {
-            const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(raster.Width + 1);
-            EXPECT_EQ(raw[row], '\0');  // no filter
-            raster.Index.insert(raster.Index.end(), raw.begin() + static_cast<std::ptrdiff_t>(row + 1),
-                                raw.begin() + static_cast<std::ptrdiff_t>(row + 1 + static_cast<std::size_t>(raster.Width)));
-        }
         rasters.push_back(std::move(raster));
     }
     return rasters;
+}
+
+// The colour bar of the legend: its ends in dBFS and its pixels.
+struct ColourBar {
+    double LowDb = 0;
+    double HighDb = 0;
+    Raster Pixels;
+    // A pixel's colour read back through the bar: where the bar shows it, in dBFS.
+    double DbOf(std::uint8_t index) const {
+        const auto at = std::find(Pixels.Index.begin(), Pixels.Index.end(), index);
+        const double x = static_cast<double>(at - Pixels.Index.begin());
+        return LowDb + x / (static_cast<double>(Pixels.Width) - 1) * (HighDb - LowDb);
+    }
+};
+
+ColourBar BarOf(const std::string& svg) {
+    ColourBar bar;
+    const std::size_t at = svg.find("<image class=\"colour-bar\"");
+    EXPECT_NE(at, std::string::npos) << "no colour bar";
+    if (at != std::string::npos) {
+        const std::string element = svg.substr(at, svg.find('>', at) - at);
+        bar.LowDb = std::stod(Attribute(element, "data-low-db"));
+        bar.HighDb = std::stod(Attribute(element, "data-high-db"));
+        bar.Pixels = Decoded(Unbase64(Attribute(element, "xlink:href").substr(22)));
+    }
+    return bar;
+}
+
+// The lane's frequency ticks lie in its raster's band at the rows of their
+// frequencies (within a pixel), from the highest down, their labels apart;
+// the time axis's labels never touch, and its caption is whole.
+void ScalesRead(const Exit& exit) {
+    const std::vector<Raster> rasters = Rasters(exit.out);
+    ASSERT_EQ(rasters.size(), 1u);
+    const Raster& r = rasters[0];
+    const std::regex tick("<line class=\"freq-tick[^\"]*\" data-hz=\"([0-9]+)\" x1=\"[0-9.]+\" y1=\"([0-9.]+)\"");
+    std::vector<std::pair<double, double>> ticks;  // y, hz
+    for (auto it = std::sregex_iterator(exit.out.begin(), exit.out.end(), tick); it != std::sregex_iterator(); ++it) {
+        ticks.emplace_back(std::stod((*it)[2]), std::stod((*it)[1]));
+    }
+    ASSERT_GE(ticks.size(), 3u) << "the centre and two round ticks at least";
+    std::sort(ticks.begin(), ticks.end());
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const auto [y, hz] = ticks[i];
+        EXPECT_TRUE(r.LowHz <= hz && hz <= r.HighHz) << hz;
+        EXPECT_NEAR(y, r.Y + (r.HighHz - hz) / (r.HighHz - r.LowHz) * r.Height, 1.0) << hz;
+        if (i > 0) {
+            EXPECT_LT(hz, ticks[i - 1].second) << "in order";
+            EXPECT_GE(y - ticks[i - 1].first, 12) << "labels of 10 px apart";
+        }
+    }
+    const std::regex label("<text x=\"([0-9]+)\" y=\"[0-9]+\" text-anchor=\"(middle|start|end)\">([0-9:.]+)</text>");
+    double lastRight = -1;
+    for (auto it = std::sregex_iterator(exit.out.begin(), exit.out.end(), label); it != std::sregex_iterator(); ++it) {
+        const double x = std::stod((*it)[1]);
+        const double width = TextWidth((*it)[3].str(), 12);
+        const double left = (*it)[2] == "middle" ? x - width / 2 : (*it)[2] == "end" ? x - width : x;
+        EXPECT_GT(left, lastRight) << (*it)[3] << " runs into the label before it";
+        lastRight = left + width;
+    }
+    EXPECT_NE(exit.out.find("to 2021-04-17 14:03:11.545</text>"), std::string::npos) << "the caption is cut";
+}
+
+// A tone's brightest pixel, read back through the colour bar, is its
+// amplitude in dBFS within a dB.
+std::function<void(const Exit&)> ToneReads(double amplitude) {
+    return [amplitude](const Exit& exit) {
+        const std::vector<Raster> rasters = Rasters(exit.out);
+        ASSERT_EQ(rasters.size(), 1u);
+        const ColourBar bar = BarOf(exit.out);
+        ASSERT_EQ(bar.Pixels.Width, 256);
+        EXPECT_TRUE(std::is_sorted(bar.Pixels.Index.begin(), bar.Pixels.Index.end())) << "low on the left";
+        EXPECT_EQ(bar.Pixels.Index.back(), 255);
+        const Raster& r = rasters[0];
+        const int column = r.Width / 2;
+        EXPECT_NEAR(bar.DbOf(r.At(column, r.Brightest(column))), 20 * std::log10(amplitude), 1.0);
+    };
+}
+
+Bytes Timed(Bytes bytes, int startMs, const std::string& next);
+
+// Half a second of digital silence, then half a second of noise, of 16-bit I/Q.
+Bytes HalfSilent() {
+    Bytes bytes = ToneRecording({"i16 I/Q", 1, 2, 16}, kRate, kCentre, 1000, 8000);
+    std::uint32_t state = 12345;
+    for (std::size_t i = HeaderSize; i + 1 < bytes.size(); i += 2) {
+        state = state * 1664525u + 1013904223u;
+        const auto value = static_cast<std::int16_t>(i < HeaderSize + 16000 ? 0 : static_cast<int>(state >> 22) - 512);
+        bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) & 0xFF);
+        bytes[i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8);
+    }
+    return Timed(bytes, 0, "");
 }
 
 // A tone recording placed in time: StartTime startMs after the sample's
@@ -214,6 +318,58 @@ std::vector<Case> WaterfallCases() {
              EXPECT_LE(std::abs(rasters[0].Brightest(rasters[0].Width / 2) - 95), 1);
              EXPECT_NE(exit.out.find("r.wav (real: positive half)"), std::string::npos);
          }},
+        {"each tone sits in the middle of its row", Where::Everywhere, chain,
+         {"-q", "--waterfall", "--width", "50", "--fft", "256", "d"}, 0, "*", "", {},
+         [](const Exit& exit) {
+             const Raster r = Rasters(exit.out).at(0);
+             const double row = (r.HighHz - r.LowHz) / r.Height;
+             EXPECT_DOUBLE_EQ(r.HighHz - (r.Brightest(5) + 0.5) * row, kCentre + 1000);
+             EXPECT_DOUBLE_EQ(r.HighHz - (r.Brightest(45) + 0.5) * row, kCentre - 1000);
+         }},
+        {"the scales read at 300 columns", Where::Everywhere, chain, {"-q", "--waterfall", "--width", "300", "d"}, 0, "*",
+         "", {}, ScalesRead},
+        {"the scales read at 600 columns", Where::Everywhere, chain, {"-q", "--waterfall", "--width", "600", "d"}, 0, "*",
+         "", {}, ScalesRead},
+        {"the scales read at 1600 columns", Where::Everywhere, chain, {"-q", "--waterfall", "d"}, 0, "*", "", {},
+         ScalesRead},
+        {"the scales read at 4000 columns", Where::Everywhere, chain, {"-q", "--waterfall", "--width", "4000", "d"}, 0,
+         "*", "", {}, ScalesRead},
+        {"a tone of 8-bit I/Q reads its amplitude in dBFS", Where::Everywhere,
+         {{"t.wav", Timed(ToneRecording({"u8 I/Q", 1, 2, 8}, kRate, kCentre, 1000, 8000), 0, ""), {}}},
+         {"-q", "--waterfall", "--fft", "256", "t.wav"}, 0, "*", "", {}, ToneReads(0.8 * 100 / 128)},
+        {"a tone of 24-bit real samples reads its amplitude in dBFS", Where::Everywhere,
+         {{"t.wav", Timed(ToneRecording({"i24 real", 1, 1, 24}, kRate, kCentre, 1000, 8000), 0, ""), {}}},
+         {"-q", "--waterfall", "--fft", "256", "t.wav"}, 0, "*", "", {}, ToneReads(0.8 * 0.95)},
+        {"a tone of float I/Q reads its amplitude in dBFS", Where::Everywhere,
+         {{"t.wav", Timed(ToneRecording({"f32 I/Q", 3, 2, 32}, kRate, kCentre, 1000, 8000), 0, ""), {}}},
+         {"-q", "--waterfall", "--fft", "256", "t.wav"}, 0, "*", "", {}, ToneReads(0.8)},
+        {"digital silence is left blank and out of the scale, and counted", Where::Everywhere,
+         {{"s.wav", HalfSilent(), {}}}, {"--waterfall", "--width", "20", "s.wav"}, 0, "*", "*", {},
+         [](const Exit& exit) {
+             const Raster r = Rasters(exit.out).at(0);
+             EXPECT_EQ(r.Brightest(2), -1) << "silence drawn";
+             EXPECT_NE(r.Brightest(17), -1);
+             EXPECT_GT(BarOf(exit.out).LowDb, -120) << "the scale starts near the noise";
+             EXPECT_NE(exit.err.find("0.00 hours of digital silence, not drawn"), std::string::npos) << exit.err;
+         }},
+        {"--fft 65536 in 256 rows in bounded memory, its narrow carrier shown", Where::Direct,
+         {{"t.wav", Timed(ToneRecording({"i16 I/Q", 1, 2, 16}, kRate, kCentre, 1000, 4 * 65536), 0, ""), {}}},
+         {"-q", "--waterfall", "--fft", "65536", "--height", "256", "--width", "64", "t.wav"}, 0, "*", "", {},
+         [](const Exit& exit) {
+             const Raster r = Rasters(exit.out).at(0);
+             EXPECT_EQ(r.Height, 256);
+             // +1000 Hz of a band of 8000 Hz, one bin of 65536, in row 95 of 256 from the top
+             // (its centre 1015.6 Hz), at its level.
+             EXPECT_EQ(r.Brightest(r.Width / 2), 95);
+             EXPECT_NEAR(BarOf(exit.out).DbOf(r.At(r.Width / 2, 95)), 20 * std::log10(0.8 * 0.95), 1.0);
+             rusage usage{};
+             getrusage(RUSAGE_CHILDREN, &usage);
+             EXPECT_LT(usage.ru_maxrss, 300 * 1024) << "KiB at most";
+         }},
+        {"--height takes a whole number of rows", Where::Everywhere, {}, {"--waterfall", "--height", "8", "a.wav"}, 2, "",
+         "kalimber: --height: '8' is not a whole number of rows from 16 to 4096\n" + kit.usageHint},
+        {"--height needs --waterfall", Where::Everywhere, {}, {"--height", "100", "a.wav"}, 2, "",
+         "kalimber: --height needs --waterfall\n" + kit.usageHint},
         {"files that cannot be drawn are named and left out, the rest drawn", Where::Everywhere,
          {{"d/a.wav", WithFormat(Timed(ToneRecording(iq, kRate, kCentre, 1000, 800), 0, ""), 2, 4), {}},
           {"d/b.wav", WithFormat(Timed(ToneRecording(iq, kRate, kCentre, 1000, 800), 200, ""), 1, 0), {}},
