@@ -12,23 +12,37 @@
 namespace kalimber {
 namespace {
 
-// FROM..TO: two TIMEs on the clock of --utc (the headers' own by default), FROM before TO.
-int ReadCutRange(const std::string& text, CutOptions& cut) {
+// FROM..TO of option: two TIMEs on the clock of --utc (the headers' own by
+// default), FROM before TO.
+int ReadRange(const char* option, const std::string& text, std::int64_t& fromMs, std::int64_t& toMs) {
     const std::size_t dots = text.find("..");
     const std::optional<TimeStamp> from = dots == std::string::npos ? std::nullopt : ReadTime(text.substr(0, dots));
     const std::optional<TimeStamp> to = dots == std::string::npos ? std::nullopt : ReadTime(text.substr(dots + 2));
     const std::optional<Millis> fromAt = from ? StampInstant(*from) : std::nullopt;
     const std::optional<Millis> toAt = to ? StampInstant(*to) : std::nullopt;
+    const std::string shown = std::string(option) + ": '" + text + "' ";
     if (!fromAt || !toAt) {
-        return TellUsageError("--cut: '" + text + "' is not FROM..TO, two times YYYY-MM-DDTHH:MM:SS[.mmm] on real dates");
+        return TellUsageError(shown + "is not FROM..TO, two times YYYY-MM-DDTHH:MM:SS[.mmm] on real dates");
     }
-    cut.FromMs = fromAt->time_since_epoch().count();
-    cut.ToMs = toAt->time_since_epoch().count();
-    if (cut.ToMs == cut.FromMs) {
-        return TellUsageError("--cut: '" + text + "' holds no time: FROM and TO are the same");
+    fromMs = fromAt->time_since_epoch().count();
+    toMs = toAt->time_since_epoch().count();
+    if (toMs == fromMs) {
+        return TellUsageError(shown + "holds no time: FROM and TO are the same");
     }
-    if (cut.ToMs < cut.FromMs) {
-        return TellUsageError("--cut: '" + text + "' ends before it starts");
+    if (toMs < fromMs) {
+        return TellUsageError(shown + "ends before it starts");
+    }
+    return -1;
+}
+
+// LOW:HIGH of option: two HZ, LOW below HIGH.
+int ReadBand(const char* option, const std::string& text, std::uint32_t& low, std::uint32_t& high) {
+    const std::size_t colon = text.find(':');
+    const bool read = colon != std::string::npos && ReadHertz(text.substr(0, colon), low) == HertzReading::Value &&
+                      ReadHertz(text.substr(colon + 1), high) == HertzReading::Value;
+    if (!read || low >= high) {
+        return TellUsageError(std::string(option) + ": '" + text +
+                              "' is not LOW:HIGH, two frequencies (HZ) with LOW below HIGH");
     }
     return -1;
 }
@@ -63,7 +77,8 @@ int TieSigmf(const GivenOptions& given, const CommandLineOptions& options) {
 }
 
 // --waterfall draws the picture of --svg from the samples: it takes the
-// picture's -r and --max-gap, and its own --fft, --width, --height, --peak and --db.
+// picture's -r and --max-gap, and its own --fft, --width, --height, --peak,
+// --db, and the window of --span and --band.
 int TieWaterfall(const GivenOptions& given, CommandLineOptions& options) {
     const char* other = options.Sigmf ? "--sigmf" : given.DryRun ? "--dry-run" : NeitherReportNorEdit(given, options);
     if (other != nullptr) {
@@ -92,6 +107,20 @@ int TieWaterfall(const GivenOptions& given, CommandLineOptions& options) {
                                   std::to_string(spectrum::LeastHeight) + " to " + std::to_string(spectrum::MostHeight));
         }
     }
+    if (given.Span) {
+        std::int64_t from = 0, to = 0;
+        if (const int status = ReadRange("--span", given.SpanText, from, to); status >= 0) {
+            return status;
+        }
+        options.Spectrum.Span = std::make_pair(from, to);
+    }
+    if (given.Band) {
+        std::uint32_t low = 0, high = 0;
+        if (const int status = ReadBand("--band", given.BandText, low, high); status >= 0) {
+            return status;
+        }
+        options.Spectrum.Band = std::make_pair(static_cast<double>(low), static_cast<double>(high));
+    }
     if (given.Db) {
         double low = 0, high = 0;
         if (!ParseDecibels(given.DbText, low, high)) {
@@ -112,7 +141,7 @@ int TieCut(const std::vector<std::string>& arguments, const GivenOptions& given,
     }
     CutOptions& cut = options.Cut;
     cut.Wanted = true;
-    if (const int status = ReadCutRange(given.CutText, cut); status >= 0) {
+    if (const int status = ReadRange("--cut", given.CutText, cut.FromMs, cut.ToMs); status >= 0) {
         return status;
     }
     if (!given.Output) {
@@ -122,12 +151,8 @@ int TieCut(const std::vector<std::string>& arguments, const GivenOptions& given,
         return TellUsageError(std::string(given.Rate ? "--rate" : "--float") + " needs --band");
     }
     if (given.Band) {
-        const std::size_t colon = given.BandText.find(':');
-        const bool read = colon != std::string::npos &&
-                          ReadHertz(given.BandText.substr(0, colon), cut.Low) == HertzReading::Value &&
-                          ReadHertz(given.BandText.substr(colon + 1), cut.High) == HertzReading::Value;
-        if (!read || cut.Low >= cut.High) {
-            return TellUsageError("--band: '" + given.BandText + "' is not LOW:HIGH, two frequencies (HZ) with LOW below HIGH");
+        if (const int status = ReadBand("--band", given.BandText, cut.Low, cut.High); status >= 0) {
+            return status;
         }
         cut.Band = true;
     }

@@ -24,7 +24,7 @@ const std::vector<OptionSpelling> OptionTable = {
     {0, "--json", nullptr},     {0, "--csv", nullptr},          {0, "--svg", nullptr},
     {0, "--brief", nullptr},    {0, "--sigmf", nullptr},
     {0, "--waterfall", nullptr}, {0, "--fft", "N"},         {0, "--width", "PX"},
-    {0, "--height", "PX"},      {0, "--peak", nullptr},     {0, "--db", "LOW:HIGH"},
+    {0, "--height", "PX"},      {0, "--span", "FROM..TO"},      {0, "--peak", nullptr},     {0, "--db", "LOW:HIGH"},
     {0, "--cut", "FROM..TO"},   {'o', "--output", "OUT"},       {0, "--force", nullptr},
     {0, "--band", "LOW:HIGH"},  {0, "--rate", "HZ"},            {0, "--float", nullptr},
     {'q', "--quiet", nullptr},  {'r', "--recursive", nullptr},  {0, "--cf", "HZ"},

@@ -69,21 +69,26 @@ int CheckPathsOfAWrite(const std::vector<std::string>& arguments, const std::vec
 }
 
 int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& asGiven, CommandLineOptions& options) {
-    if (!asGiven.Cut && (asGiven.Output || asGiven.Force || asGiven.Band || asGiven.Rate || asGiven.Float)) {
-        return TellUsageError(std::string(asGiven.Output ? "-o" : asGiven.Force ? "--force" : asGiven.Band ? "--band"
+    if (!asGiven.Cut && (asGiven.Output || asGiven.Force || asGiven.Rate || asGiven.Float)) {
+        return TellUsageError(std::string(asGiven.Output ? "-o" : asGiven.Force ? "--force"
                                           : asGiven.Rate ? "--rate" : "--float") + " needs --cut");
     }
+    if (!asGiven.Cut && !options.Waterfall && asGiven.Band) {
+        return TellUsageError("--band needs --cut or --waterfall");
+    }
     if (asGiven.Cut) {
-        if (asGiven.Fft || asGiven.Width || asGiven.Height || asGiven.Peak || asGiven.Db) {
+        if (asGiven.Fft || asGiven.Width || asGiven.Height || asGiven.Peak || asGiven.Db || asGiven.Span) {
             return TellUsageError("--cut writes a new recording; the waterfall's options do not go with it");
         }
         return TieCut(arguments, asGiven, options);
     }
-    if (!options.Waterfall && (asGiven.Fft || asGiven.Width || asGiven.Height || asGiven.Peak || asGiven.Db)) {
+    if (!options.Waterfall && (asGiven.Fft || asGiven.Width || asGiven.Height || asGiven.Peak || asGiven.Db ||
+                               asGiven.Span)) {
         return TellUsageError(std::string(asGiven.Fft      ? "--fft"
                                           : asGiven.Width  ? "--width"
                                           : asGiven.Height ? "--height"
                                           : asGiven.Peak   ? "--peak"
+                                          : asGiven.Span   ? "--span"
                                                            : "--db") +
                               " needs --waterfall");
     }

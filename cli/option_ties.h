@@ -29,6 +29,7 @@ struct GivenOptions {
     bool Fft = false;
     bool Width = false;
     bool Height = false;
+    bool Span = false;
     bool Peak = false;
     bool Db = false;
     bool Cut = false;
@@ -43,6 +44,7 @@ struct GivenOptions {
     std::string FftText;
     std::string WidthText;
     std::string HeightText;
+    std::string SpanText;
     std::string DbText;
     std::string CenterFreqText;
     std::string BandwidthText;

@@ -64,6 +64,7 @@ int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptio
     CLI::Option* fftOption = app.add_option("--fft", given.FftText)->type_name("N");
     CLI::Option* widthOption = app.add_option("--width", given.WidthText)->type_name("PX");
     CLI::Option* heightOption = app.add_option("--height", given.HeightText)->type_name("PX");
+    CLI::Option* spanOption = app.add_option("--span", given.SpanText)->type_name("FROM..TO");
     CLI::Option* peakOption = app.add_flag("--peak", options.Spectrum.Settings.Peak);
     CLI::Option* dbOption = app.add_option("--db", given.DbText)->type_name("LOW:HIGH");
     CLI::Option* cutOption = app.add_option("--cut", given.CutText)->type_name("FROM..TO");
@@ -122,6 +123,7 @@ int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptio
     given.Fft = fftOption->count() > 0;
     given.Width = widthOption->count() > 0;
     given.Height = heightOption->count() > 0;
+    given.Span = spanOption->count() > 0;
     given.Peak = peakOption->count() > 0;
     given.Db = dbOption->count() > 0;
     given.Cut = cutOption->count() > 0;

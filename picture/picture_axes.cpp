@@ -77,9 +77,12 @@ void DrawLaneTicks(std::string& out, const SessionPicture& picture, const Pictur
                "\" y2=\"" + Px(y) + "\" stroke=\"#202020\"/>\n";
         out += Text(kFrameLeft - 6, Pixel(y) + 4, label, std::string(" text-anchor=\"end\" font-size=\"10\"") + font);
     };
-    // The centre's label is kept clear of the round ones around it.
-    const std::int64_t centreY = rowY(static_cast<double>(centre));
-    tick(centre, "freq-tick centre", HertzText(centre, unit, 1000) + unitName, " font-weight=\"bold\"");
+    // The centre (where the lane holds it): its label kept clear of the round ones around it.
+    const bool centred = drawn->LowHz <= static_cast<double>(centre) && static_cast<double>(centre) <= drawn->HighHz;
+    const std::int64_t centreY = centred ? rowY(static_cast<double>(centre)) : band.Y0 - kLaneTickRoom * 100;
+    if (centred) {
+        tick(centre, "freq-tick centre", HertzText(centre, unit, 1000) + unitName, " font-weight=\"bold\"");
+    }
     const std::int64_t first = FloorDiv(static_cast<std::int64_t>(std::ceil(drawn->LowHz)) + step - 1, step) * step;
     for (std::int64_t hz = first; static_cast<double>(hz) <= drawn->HighHz; hz += step) {
         if (std::abs(rowY(static_cast<double>(hz)) - centreY) >= kLaneTickRoom * 10) {

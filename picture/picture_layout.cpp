@@ -172,6 +172,10 @@ PictureLayout LayOut(const SessionPicture& picture) {
     if (layout.Empty()) {
         return layout;
     }
+    if (picture.Windowed) {
+        layout.StartMs = picture.WindowStartMs;
+        layout.StopMs = picture.WindowStopMs;
+    }
     if (layout.StopMs == layout.StartMs) {
         layout.StopMs = layout.StartMs + 1000;  // one instant: a second of room
     }

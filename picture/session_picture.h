@@ -83,6 +83,13 @@ struct SessionPicture {
     std::vector<PictureStrip> Strips;
     PictureScale Scale;
     bool Utc = false;  // times in UTC (--utc), not as the headers store them
+    // A window of the session (--span): the frame's time axis, whatever the
+    // recordings' own span.
+    bool Windowed = false;
+    std::int64_t WindowStartMs = 0;
+    std::int64_t WindowStopMs = 0;
+    // And of its band (--band): the lanes show it alone, no link through their centres.
+    bool Banded = false;
 };
 
 // The whole document: SVG 1.1, self-contained, every text XML-escaped.

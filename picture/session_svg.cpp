@@ -59,7 +59,7 @@ void DrawChains(std::string& out, const SessionPicture& picture, const PictureLa
         // The link: through the middle of each file, from one file's stop to
         // the next one's start; over a waterfall only between the files, so
         // that it never covers a sample.
-        if (chain.Bars.size() > 1) {
+        if (chain.Bars.size() > 1 && !picture.Banded) {
             std::string path;
             const auto middle = [&](const PictureBar& bar) {
                 return Px(layout.CenterY(bar.Span.LowHalfHz + (bar.Span.HighHalfHz - bar.Span.LowHalfHz) / 2));

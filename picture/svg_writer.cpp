@@ -8,6 +8,7 @@
 
 #include "picture/svg_writer.h"
 
+#include "picture/picture_window.h"
 #include "picture/session_picture.h"
 #include "platform/platform.h"
 
@@ -137,7 +138,23 @@ void AddMark(SessionPicture& picture, PictureChain& chain, bool placed, const Pi
 struct WaterfallGathering {
     std::vector<StripSource> Runs;
     Console* Out = nullptr;
+    const WaterfallOptions* Options = nullptr;
+    WindowSeen Seen;
 };
+
+// True where a file lies outside the window of --span and --band, which
+// leaves it out; the session's span and bands are noted on the way.
+bool OutsideWindow(WaterfallGathering& waterfall, const Recording& file, const spectrum::SampleForm& form,
+                   Clock clock) {
+    const std::optional<std::int64_t> start = TimeOf(file, kStart, clock);
+    const std::optional<std::int64_t> stop = TimeOf(file, kStop, clock);
+    if (!start || !stop) {
+        return false;  // the bar tells why
+    }
+    const std::pair<double, double> band = HeldBand(form, FieldNumber(file.Header, kCenter));
+    Note(waterfall.Seen, *start, *stop, band);
+    return !InWindow(*waterfall.Options, *start, *stop, band);
+}
 
 void WriteChain(SessionPicture& picture, const Chain& chain, const ChainSummary& summary,
                 WaterfallGathering* waterfall = nullptr) {
@@ -155,6 +172,9 @@ void WriteChain(SessionPicture& picture, const Chain& chain, const ChainSummary&
             // Its samples cannot be read as a spectrum: named, and left out.
             TellError(*waterfall->Out, file.Text + ": not drawn: " + form.Why);
             picture.Failures.push_back({file.Text, "not drawn: " + form.Why});
+        } else if (file.Check == RecordingCheck::Ok && waterfall != nullptr &&
+                   OutsideWindow(*waterfall, file, form, clock)) {
+            // Not in the window: neither read nor drawn.
         } else if (file.Check == RecordingCheck::Ok && !AddBar(drawn, file, clock, reason)) {
             picture.Failures.push_back({file.Text, reason});
         } else if (file.Check == RecordingCheck::Ok && waterfall != nullptr) {
@@ -230,6 +250,7 @@ Writer MakeWaterfallWriter(const std::vector<std::string>& paths, const Waterfal
     picture->Utc = clock == Clock::Utc;
     auto gathering = std::make_shared<WaterfallGathering>();
     gathering->Out = &console;
+    gathering->Options = &waterfall;
     Writer writer = MakeSvgWriter(paths, clock);
     writer.Record = [picture](const Recording& recording, const ChainColumns*) { Record(*picture, recording); };
     writer.Error = [picture](const std::string& path, const std::string& reason, const ChainColumns*) {
@@ -239,6 +260,12 @@ Writer MakeWaterfallWriter(const std::vector<std::string>& paths, const Waterfal
         WriteChain(*picture, chain, summary, gathering.get());
     };
     writer.Finish = [picture, gathering, waterfall, &console] {
+        if (const std::string why = WindowRefused(waterfall, gathering->Seen, !gathering->Runs.empty());
+            !why.empty()) {
+            TellError(console, why + "; nothing is drawn");
+            return false;
+        }
+        CutToWindow(*picture, waterfall);
         std::string summary;
         if (!DrawWaterfall(*picture, gathering->Runs, waterfall, console, summary)) {
             if (!summary.empty()) {

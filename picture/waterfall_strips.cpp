@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "picture/picture_layout.h"
+#include "picture/picture_window.h"
 #include "picture/png_image.h"
 #include "picture/svg_pieces.h"
 #include "session/calendar.h"
@@ -35,6 +36,19 @@ std::string BytesText(std::uint64_t bytes) {
 
 double Decibels(float power) {
     return 10.0 * std::log10(static_cast<double>(power) + 1e-30);
+}
+
+// A file's frames whose time lies in the settings' window (all of them
+// where there is none).
+std::int64_t FramesInWindow(const spectrum::StripFile& file, std::uint32_t rate,
+                            const spectrum::WaterfallSettings& settings) {
+    if (!settings.Window || rate == 0) {
+        return file.Frames;
+    }
+    const double perMs = rate / 1000.0;
+    const double from = std::max(0.0, static_cast<double>(settings.StartMs - file.StartMs) * perMs);
+    const double to = std::min(static_cast<double>(file.Frames), static_cast<double>(settings.StopMs - file.StartMs) * perMs);
+    return to > from ? static_cast<std::int64_t>(to - from) : 0;
 }
 
 }  // namespace
@@ -83,15 +97,24 @@ bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs
     }
     settings.StartMs = axis.StartMs;
     settings.StopMs = axis.StopMs;
+    settings.Window = picture.Windowed;
     std::vector<spectrum::Strip> strips;
     std::uint64_t total = 0;
     std::uint64_t points = 0;  // of the rasters, at most: every strip over every column
     for (const StripSource& run : runs) {
-        strips.push_back(run.Strip);
-        total += run.Bytes;
-        points += static_cast<std::uint64_t>(settings.Columns) *
-                  static_cast<std::uint64_t>(spectrum::RowsOf(
-                      spectrum::BinsOf(run.Strip.Form, spectrum::FftSizeOf(run.Strip.Form, settings)), settings));
+        spectrum::Strip strip = run.Strip;
+        const int size = spectrum::FftSizeOf(strip.Form, settings);
+        if (options.Band) {
+            std::tie(strip.FirstBin, strip.BinCount) =
+                BinsInBand(strip.Form, size, run.CenterHz, options.Band->first, options.Band->second);
+        }
+        for (const spectrum::StripFile& file : strip.Files) {
+            total += static_cast<std::uint64_t>(FramesInWindow(file, strip.Form.Rate, settings)) *
+                     static_cast<std::uint64_t>(strip.Form.FrameBytes);
+        }
+        const int bins = strip.BinCount > 0 ? strip.BinCount : spectrum::BinsOf(strip.Form, size);
+        points += static_cast<std::uint64_t>(settings.Columns) * static_cast<std::uint64_t>(spectrum::RowsOf(bins, settings));
+        strips.push_back(std::move(strip));
     }
     // The rasters are held whole until the scale is known: a picture whose
     // points would not fit in bounded memory is refused before a sample is read.
@@ -184,7 +207,8 @@ bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs
         }
         files += run.Strip.Files.size();
         for (const spectrum::StripFile& file : run.Strip.Files) {
-            drawnMs += static_cast<std::int64_t>(static_cast<double>(file.Frames) * 1000.0 / run.Strip.Form.Rate);
+            drawnMs += static_cast<std::int64_t>(static_cast<double>(FramesInWindow(file, run.Strip.Form.Rate, settings)) *
+                                                 1000.0 / run.Strip.Form.Rate);
         }
         if (power.Columns == 0) {
             continue;
@@ -212,9 +236,12 @@ bool DrawWaterfall(SessionPicture& picture, const std::vector<StripSource>& runs
         strip.Png = PalettePng(power.Columns, power.Rows, indices);
         // The outer edges of the outer bins: each bin centred on its
         // frequency, FFTW's from -rate/2 (0 for a real signal) up in steps of rate/N.
-        const double halfBin = static_cast<double>(rate) / (real ? 2.0 * power.Bins : power.Bins) / 2;
-        strip.LowHz = static_cast<double>(real ? run.CenterHz : run.CenterHz - rate / 2.0) - halfBin;
-        strip.HighHz = static_cast<double>(run.CenterHz) + rate / 2.0 - halfBin;
+        // FFTW's bins from -rate/2 (0 for a real signal) up in steps of rate/N: bin i from the top at
+        // top - (i + 1)·step, its edges half a step either side.
+        const double step = static_cast<double>(rate) / spectrum::FftSizeOf(run.Strip.Form, settings);
+        const double top = static_cast<double>(run.CenterHz) + rate / 2.0;
+        strip.HighHz = top - (strips[s].FirstBin + 0.5) * step;
+        strip.LowHz = top - (strips[s].FirstBin + power.Bins + 0.5) * step;
         strip.StartText = run.StartText;
         strip.StopText = run.StopText;
         strip.Title = (run.FirstText == run.LastText ? run.FirstText : run.FirstText + " to " + run.LastText) + "\n" +

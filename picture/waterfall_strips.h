@@ -21,6 +21,10 @@ namespace kalimber {
 struct WaterfallOptions {
     spectrum::WaterfallSettings Settings;
     std::optional<std::pair<double, double>> Db;
+    // --span FROM..TO (ms on the picture's clock) and --band LOW:HIGH (Hz):
+    // only that part of the session is read and drawn.
+    std::optional<std::pair<std::int64_t, std::int64_t>> Span;
+    std::optional<std::pair<double, double>> Band;
 };
 
 // A run of consecutive files of a chain that make one strip.

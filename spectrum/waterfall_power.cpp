@@ -115,7 +115,7 @@ bool RunTask(const Task& task, const Strip& strip, StripPower& power, const Plan
              std::uint64_t& nonFinite, std::uint64_t& silent, std::string& error) {
     const SampleForm& form = strip.Form;
     const bool real = form.Channels == 1;
-    const int bins = power.Bins;
+    const int bins = BinsOf(form, size);  // of the FFT; the rows are drawn from power.Bins of them
     worker.Sum.assign(static_cast<std::size_t>(bins), 0.0);
     std::int64_t frames = 0;
     std::int64_t held = 0;  // frames that hold something
@@ -210,10 +210,11 @@ bool RunTask(const Task& task, const Strip& strip, StripPower& power, const Plan
         const double scale = 1.0 / full / (settings.Peak ? 1.0 : static_cast<double>(frames));
         const int rows = power.Rows;
         for (int r = 0; r < rows; ++r) {
-            const auto [first, last] = BinsOfRow(r, rows, bins);
+            const auto [first, last] = BinsOfRow(r, rows, power.Bins);
             double value = 0;
             for (int i = first; i < last; ++i) {
-                value = std::max(value, worker.Sum[static_cast<std::size_t>(BinOfRow(i, real, size, bins))]);
+                const int bin = BinOfRow(strip.FirstBin + i, real, size, bins);
+                value = std::max(value, worker.Sum[static_cast<std::size_t>(bin)]);
             }
             power.Power[column * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r)] =
                 static_cast<float>(value * scale);
@@ -254,7 +255,9 @@ int ColumnOf(const WaterfallSettings& settings, const StripFile& file, std::uint
     const double ms = static_cast<double>(file.StartMs - settings.StartMs) +
                       static_cast<double>(frame) * 1000.0 / static_cast<double>(rate);
     const double column = std::floor(ms * settings.Columns / span);
-    return column < 0 ? 0 : column >= settings.Columns ? settings.Columns - 1 : static_cast<int>(column);
+    const int before = settings.Window ? -1 : 0;
+    const int after = settings.Window ? settings.Columns : settings.Columns - 1;
+    return column < 0 ? before : column >= settings.Columns ? after : static_cast<int>(column);
 }
 
 std::vector<StripPower> ComputeWaterfall(const std::vector<Strip>& strips, const WaterfallSettings& settings,
@@ -268,17 +271,20 @@ std::vector<StripPower> ComputeWaterfall(const std::vector<Strip>& strips, const
         const int size = FftSizeOf(strip.Form, settings);
         stripPlans.push_back(&plans.Get(size, strip.Form.Channels == 1));
         StripPower& power = powers[s];
-        power.Bins = BinsOf(strip.Form, size);
+        const int all = BinsOf(strip.Form, size);
+        power.Bins = strip.BinCount > 0 ? std::min(strip.BinCount, all - std::clamp(strip.FirstBin, 0, all)) : all;
         power.Rows = RowsOf(power.Bins, settings);
         int first = settings.Columns, last = -1;
         for (const StripFile& file : strip.Files) {
-            if (file.Frames > 0) {
-                first = std::min(first, ColumnOf(settings, file, strip.Form.Rate, 0));
-                // To the column its last sample's end lies in: a frame lasts into the columns after its start.
-                last = std::max(last, ColumnOf(settings, file, strip.Form.Rate, file.Frames));
+            const int from = ColumnOf(settings, file, strip.Form.Rate, 0);
+            // To the column its last sample's end lies in: a frame lasts into the columns after its start.
+            const int to = ColumnOf(settings, file, strip.Form.Rate, file.Frames);
+            if (file.Frames > 0 && to >= 0 && from < settings.Columns) {  // on the window, where there is one
+                first = std::min(first, std::max(from, 0));
+                last = std::max(last, std::min(to, settings.Columns - 1));
             }
         }
-        if (last < first) {
+        if (last < first || power.Bins <= 0) {
             continue;
         }
         power.FirstColumn = first;

@@ -22,10 +22,13 @@ struct StripFile {
     std::int64_t Frames = 0;   // the whole frames after the header
 };
 
-// Consecutive files of one form, drawn as one strip.
+// Consecutive files of one form, drawn as one strip: all its bins, or
+// BinCount of them from FirstBin, counted from the highest frequency down.
 struct Strip {
     std::vector<StripFile> Files;
     SampleForm Form;
+    int FirstBin = 0;
+    int BinCount = 0;  // 0: every bin
 };
 
 inline constexpr int DefaultColumns = 1600;
@@ -44,6 +47,7 @@ struct WaterfallSettings {
     bool Peak = false;             // a column's greatest power of each bin, not its mean
     std::int64_t StartMs = 0;      // the time axis: column c covers
     std::int64_t StopMs = 1;       // [start + c·span/W, start + (c+1)·span/W)
+    bool Window = false;           // frames outside [StartMs, StopMs) are not read (else: the edge columns')
     unsigned Threads = 1;
 };
 
@@ -65,7 +69,7 @@ std::pair<int, int> BinsOfRow(int row, int rows, int bins);
 // holds something lies in column FirstColumn + c. A column of nothing but
 // exact digital silence is not drawn, and its frames are counted.
 struct StripPower {
-    int Bins = 0;
+    int Bins = 0;  // drawn: the strip's BinCount, or all its bins
     int Rows = 0;
     int FirstColumn = 0;
     int Columns = 0;
@@ -76,7 +80,8 @@ struct StripPower {
     std::string Error;               // a file that could not be read: its name and why
 };
 
-// The column that a frame starting at frame index first of a file lies in.
+// The column that a frame starting at frame index first of a file lies in;
+// on a window, -1 before it and Columns from its end.
 int ColumnOf(const WaterfallSettings& settings, const StripFile& file, std::uint32_t rate, std::int64_t frame);
 
 // Every strip's raster. Frames of FftSize samples do not overlap and every

@@ -226,6 +226,25 @@ Bytes HalfSilent() {
     return Timed(bytes, 0, "");
 }
 
+// Ten seconds of faint noise with a burst of 50 ms at +1000 Hz five seconds
+// in, at full scale, 16-bit I/Q.
+Bytes WithBurst() {
+    Bytes bytes = ToneRecording({"i16 I/Q", 1, 2, 16}, kRate, kCentre, 1000, 10 * kRate);
+    std::uint32_t state = 99;
+    for (std::size_t frame = 0; frame < 10 * kRate; ++frame) {
+        const bool burst = frame >= 5 * kRate && frame < 5 * kRate + kRate / 20;
+        for (std::size_t channel = 0; channel < 2; ++channel) {
+            const std::size_t at = HeaderSize + frame * 4 + channel * 2;
+            state = state * 1664525u + 1013904223u;
+            const int noise = static_cast<int>(state >> 28) - 8;
+            const int value = burst ? static_cast<std::int16_t>(bytes[at] | bytes[at + 1] << 8) : noise;
+            bytes[at] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) & 0xFF);
+            bytes[at + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8);
+        }
+    }
+    return Timed(bytes, 0, "");
+}
+
 // A tone recording placed in time: StartTime startMs after the sample's
 // start, StopTime at its samples' end, naming next.
 Bytes Timed(Bytes bytes, int startMs, const std::string& next) {
@@ -269,6 +288,16 @@ std::vector<Case> WaterfallCases() {
     night.before = [] {
         fs::create_directory("night");
         ASSERT_TRUE(sample::WriteSignalSession("night"));
+    };
+    Limits hour;  // an hour of 8000 frames a second of 16-bit I/Q, a hole (digital silence)
+    hour.before = [] {
+        Bytes bytes = Timed(ToneRecording({"i16 I/Q", 1, 2, 16}, kRate, kCentre, 1000, 1), 0, "");
+        RecordingHeader header{};
+        std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(HeaderSize), HeaderBytes(header));
+        sample::SetTime(header.Auxi.StopTime, sample::SampleStart() + std::chrono::hours{1});
+        std::copy(HeaderBytes(header), HeaderBytes(header) + HeaderSize, bytes.begin());
+        WriteFileRaw("hour.wav", bytes);
+        fs::resize_file("hour.wav", 3600ULL * kRate * 4 + 316);
     };
     Limits huge;
 #if defined(__SANITIZE_ADDRESS__)
@@ -366,6 +395,57 @@ std::vector<Case> WaterfallCases() {
              getrusage(RUSAGE_CHILDREN, &usage);
              EXPECT_LT(usage.ru_maxrss, 300 * 1024) << "KiB at most";
          }},
+        {"a window of 200 ms and 1 kHz draws a 50 ms burst a column a frame, in its row", Where::Everywhere,
+         {{"b.wav", WithBurst(), {}}},
+         {"--waterfall", "--fft", "64", "--width", "25", "--span", "2021-04-17T14:03:13.945..2021-04-17T14:03:14.145",
+          "--band", "7100500:7101500", "b.wav"},
+         0, "*", "*", {},
+         [](const Exit& exit) {
+             const Raster r = Rasters(exit.out).at(0);
+             // Bins of 125 Hz centred from +1500 Hz down to +500 Hz: 9 rows, +1000 Hz the fifth.
+             ASSERT_EQ(r.Height, 9);
+             EXPECT_EQ(r.HighHz, kCentre + 1500 + 62.5);
+             EXPECT_EQ(r.LowHz, kCentre + 500 - 62.5);
+             // 8 ms a frame and a column from 4.9 s: the burst from 5.0 to 5.05 s in columns 12 to 18.
+             ASSERT_EQ(r.Width, 25);
+             const ColourBar bar = BarOf(exit.out);
+             for (int c = 0; c < 25; ++c) {
+                 if (c >= 13 && c <= 17) {  // wholly inside: at its level
+                     EXPECT_EQ(r.Brightest(c), 4) << "column " << c;
+                     EXPECT_NEAR(bar.DbOf(r.At(c, 4)), 20 * std::log10(0.8 * 0.95), 1.0) << "column " << c;
+                 } else if (c < 12 || c > 18) {  // the noise, 70 dB down
+                     EXPECT_LT(bar.DbOf(r.At(c, 4)), -60) << "column " << c;
+                 }
+             }
+             EXPECT_NE(exit.err.find("0.00 hours, 0.0 MB read"), std::string::npos) << exit.err;
+         }},
+        {"a minute of an hour costs a minute's reading", Where::Everywhere, {},
+         {"-q", "--waterfall", "--span", "2021-04-17T14:33:09..2021-04-17T14:34:09", "hour.wav"}, 0, "*", "", hour,
+         [](const Exit& exit) {
+             const Raster r = Rasters(exit.out).at(0);
+             EXPECT_EQ(std::count(r.Index.begin(), r.Index.end(), 0), r.Width * r.Height) << "its hole is silence";
+         }},
+        {"... and says so", Where::Everywhere, {},
+         {"--waterfall", "--span", "2021-04-17T14:33:09..2021-04-17T14:34:09", "hour.wav"}, 0, "*", "*", hour,
+         [](const Exit& exit) {
+             EXPECT_NE(exit.err.find("waterfall: 1 file drawn, 0.02 hours, 1.9 MB read"), std::string::npos) << exit.err;
+         }},
+        {"a window outside the session is refused and names its span", Where::Everywhere, chain,
+         {"--waterfall", "--span", "2021-04-18T00:00:00..2021-04-18T00:01:00", "d"}, 1, "",
+         "kalimber: the window lies outside the session: the session runs from 2021-04-17 14:03:09.045 to 2021-04-17 "
+         "14:03:11.545; nothing is drawn\n"},
+        {"a band outside the session is refused and names its bands", Where::Everywhere, chain,
+         {"--waterfall", "--band", "7.2M:7.3M", "d"}, 1, "",
+         "kalimber: no recording of the window holds the band 7200.000 to 7300.000 kHz; the session runs from "
+         "2021-04-17 14:03:09.045 to 2021-04-17 14:03:11.545, its recordings hold 7096.000 to 7104.000 kHz; nothing "
+         "is drawn\n"},
+        {"--span needs --waterfall", Where::Everywhere, {}, {"--span", "2021-04-17T14:33:00..2021-04-17T14:34:00", "a.wav"},
+         2, "", "kalimber: --span needs --waterfall\n" + kit.usageHint},
+        {"--span takes FROM..TO", Where::Everywhere, {}, {"--waterfall", "--span", "14:33..14:34", "a.wav"}, 2, "",
+         "kalimber: --span: '14:33..14:34' is not FROM..TO, two times YYYY-MM-DDTHH:MM:SS[.mmm] on real dates\n" +
+             kit.usageHint},
+        {"--band needs --cut or --waterfall", Where::Everywhere, {}, {"--band", "7M:7.1M", "a.wav"}, 2, "",
+         "kalimber: --band needs --cut or --waterfall\n" + kit.usageHint},
         {"--height takes a whole number of rows", Where::Everywhere, {}, {"--waterfall", "--height", "8", "a.wav"}, 2, "",
          "kalimber: --height: '8' is not a whole number of rows from 16 to 4096\n" + kit.usageHint},
         {"--height needs --waterfall", Where::Everywhere, {}, {"--height", "100", "a.wav"}, 2, "",
