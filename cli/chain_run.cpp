@@ -67,7 +67,15 @@ bool ReportOrPatchChains(const CommandLineOptions& options, const Writer& writer
                 allGood = false;
                 return patch || OutputError() == 0;
             }
-            set = FileChains(std::move(start), inChains, take);
+            if (options.NoFollow) {
+                // The file alone, its NextFileName not followed.
+                if (start.Identity) {
+                    inChains.emplace(*start.Identity, start.Text);
+                }
+                set.Chains.push_back(Chain{{std::move(start)}, {}, {}, {}});
+            } else {
+                set = FileChains(std::move(start), inChains, take);
+            }
         }
         if (!set.Error.empty()) {
             // A folder that cannot be listed: told as in a report, without a chain section.

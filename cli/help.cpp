@@ -103,6 +103,8 @@ const char* const HelpText =
     "                        columns cover it, and only its samples are read\n"
     "  --band LOW:HIGH       only this band (two HZ): the rows cover it, and\n"
     "                        only recordings that hold some of it are drawn\n"
+    "  --no-follow           draw the files given alone, not the files their\n"
+    "                        NextFileName names (--svg too)\n"
     "  --peak                a column's greatest power, not its mean\n"
     "  --db LOW:HIGH         the power range of the colours, in dBFS (0 is a\n"
     "                        full-scale tone; default: the session's own)\n"

@@ -34,7 +34,7 @@ const std::vector<OptionSpelling> OptionTable = {
     {0, "--log", "FILE"},       {0, "--undo", "LOG"},
     {0, "--dry-run", nullptr},  {'P', "--preserve-mtime", nullptr},
     {0, "--chain", nullptr},    {0, "--max-gap", "MS"},         {0, "--summary", nullptr},
-    {0, "--utc", nullptr},
+    {0, "--utc", nullptr},      {0, "--no-follow", nullptr},
     {'h', "--help", nullptr},   {'V', "--version", nullptr},
 };
 

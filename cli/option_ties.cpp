@@ -69,6 +69,9 @@ int CheckPathsOfAWrite(const std::vector<std::string>& arguments, const std::vec
 }
 
 int TieOptions(const std::vector<std::string>& arguments, const GivenOptions& asGiven, CommandLineOptions& options) {
+    if (options.NoFollow && (asGiven.Cut || options.Sigmf || !(asGiven.Svg || options.Waterfall))) {
+        return TellUsageError("--no-follow draws the files given alone; it goes with --svg or --waterfall");
+    }
     if (!asGiven.Cut && (asGiven.Output || asGiven.Force || asGiven.Rate || asGiven.Float)) {
         return TellUsageError(std::string(asGiven.Output ? "-o" : asGiven.Force ? "--force"
                                           : asGiven.Rate ? "--rate" : "--float") + " needs --cut");

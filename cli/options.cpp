@@ -93,6 +93,7 @@ int ParseCommandLine(const std::vector<std::string>& arguments, CommandLineOptio
     CLI::Option* summary = app.add_flag("--summary", options.Summary);
     bool utc = false;
     app.add_flag("--utc", utc);
+    app.add_flag("--no-follow", options.NoFollow);
     // Not required here: an unknown option is told as such, before a missing PATH.
     app.add_option("PATH", options.Paths);
     try {

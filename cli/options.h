@@ -59,6 +59,8 @@ struct CommandLineOptions : PatchRequest {
     bool Waterfall = false;
     WaterfallOptions Spectrum;
     CutOptions Cut;
+    // --no-follow: a picture of the files given alone, no NextFileName followed.
+    bool NoFollow = false;
     // --utc: times shown and taken in UTC by each recording's LocalToUTC.
     Clock Times = Clock::Stored;
     std::vector<std::string> Paths;

@@ -446,6 +446,17 @@ std::vector<Case> WaterfallCases() {
              kit.usageHint},
         {"--band needs --cut or --waterfall", Where::Everywhere, {}, {"--band", "7M:7.1M", "a.wav"}, 2, "",
          "kalimber: --band needs --cut or --waterfall\n" + kit.usageHint},
+        {"--no-follow draws the file given alone", Where::Everywhere, chain,
+         {"--waterfall", "--no-follow", "--width", "50", "--fft", "256", "d/a.wav"}, 0, "*", "*", {},
+         [](const Exit& exit) {
+             EXPECT_NE(exit.out.find(">1 file, 1 chain, 0 breaks<"), std::string::npos);
+             EXPECT_EQ(Rasters(exit.out).size(), 1u);
+             EXPECT_NE(exit.err.find("waterfall: 1 file drawn"), std::string::npos) << exit.err;
+         }},
+        {"--svg --no-follow too", Where::Everywhere, chain, {"--svg", "--no-follow", "d/b.wav"}, 0, "*", "", {},
+         [](const Exit& exit) { EXPECT_NE(exit.out.find(">1 file, 1 chain, 0 breaks<"), std::string::npos); }},
+        {"--no-follow goes with a picture alone", Where::Everywhere, {}, {"--no-follow", "--chain", "a.wav"}, 2, "",
+         "kalimber: --no-follow draws the files given alone; it goes with --svg or --waterfall\n" + kit.usageHint},
         {"--height takes a whole number of rows", Where::Everywhere, {}, {"--waterfall", "--height", "8", "a.wav"}, 2, "",
          "kalimber: --height: '8' is not a whole number of rows from 16 to 4096\n" + kit.usageHint},
         {"--height needs --waterfall", Where::Everywhere, {}, {"--height", "100", "a.wav"}, 2, "",
