@@ -66,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(record["type"] == "recording", "a recording's JSON line");
     fuzz::Require(CsvRecordFields(loaded, nullptr).size() == CsvHeaderFields(false).size(),
                   "a CSV row as wide as its header");
+    // Its times in UTC: both, or a reason why not.
+    const nlohmann::json utc = nlohmann::json::parse(JsonRecord(loaded, Clock::Utc))["utc"];
+    fuzz::Require((utc["StartTime"].is_string() && utc["StopTime"].is_string()) != utc.contains("reason"),
+                  "times in UTC, or why there are none");
+    fuzz::Require(CsvRecordFields(loaded, nullptr, Clock::Utc).size() == CsvHeaderFields(false, Clock::Utc).size(),
+                  "a CSV row in UTC as wide as its header");
     {
         CapturedOutput sink;
         Console console;

@@ -127,7 +127,7 @@ void DrawTimeAxis(std::string& out, const SessionPicture& picture, const Picture
     const auto stepFor = [&](const char* widest) {
         const int room = TextWidth(widest, 12) + 16;
         return TimeStep(layout.StopMs - layout.StartMs,
-                        std::clamp((layout.Right - kFrameLeft) / room, 1, kMaxTimeTicks));
+                        std::clamp((layout.Right - kFrameLeft) / room, 2, kMaxTimeTicks));
     };
     std::int64_t step = stepFor("00:00:00");
     if (step < 1000) {

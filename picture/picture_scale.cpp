@@ -32,8 +32,9 @@ std::int64_t TimeStep(std::int64_t spanMs, int maxTicks) {
             return step;
         }
     }
-    // Past 30 days a tick: whole days, as many as it takes.
-    return (spanMs / (maxTicks - 1) / kDayMs + 1) * kDayMs;
+    // Past 30 days a tick: whole days, as many as it takes (one tick where
+    // there is room for one alone).
+    return (spanMs / std::max(1, maxTicks - 1) / kDayMs + 1) * kDayMs;
 }
 
 std::int64_t Scale(std::int64_t value, std::int64_t low, std::int64_t high, std::int64_t size) {

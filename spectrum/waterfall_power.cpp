@@ -251,7 +251,7 @@ std::pair<int, int> BinsOfRow(int row, int rows, int bins) {
 }
 
 int ColumnOf(const WaterfallSettings& settings, const StripFile& file, std::uint32_t rate, std::int64_t frame) {
-    const double span = static_cast<double>(settings.StopMs - settings.StartMs);
+    const double span = std::max(1.0, static_cast<double>(settings.StopMs - settings.StartMs));  // never empty
     const double ms = static_cast<double>(file.StartMs - settings.StartMs) +
                       static_cast<double>(frame) * 1000.0 / static_cast<double>(rate);
     const double column = std::floor(ms * settings.Columns / span);

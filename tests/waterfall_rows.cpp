@@ -430,6 +430,9 @@ std::vector<Case> WaterfallCases() {
          [](const Exit& exit) {
              EXPECT_NE(exit.err.find("waterfall: 1 file drawn, 0.02 hours, 1.9 MB read"), std::string::npos) << exit.err;
          }},
+        {"a window of the whole calendar on the narrowest frame", Where::Everywhere, chain,
+         {"-q", "--waterfall", "--width", "16", "--span", "1601-01-01T00:00:00..30827-12-31T23:59:59", "d"}, 0, "*", "",
+         {}, [](const Exit& exit) { EXPECT_EQ(Rasters(exit.out).size(), 1u); }},
         {"a window outside the session is refused and names its span", Where::Everywhere, chain,
          {"--waterfall", "--span", "2021-04-18T00:00:00..2021-04-18T00:01:00", "d"}, 1, "",
          "kalimber: the window lies outside the session: the session runs from 2021-04-17 14:03:09.045 to 2021-04-17 "

@@ -67,6 +67,14 @@ TEST(Picture, TicksAreFewAndRound) {
         EXPECT_EQ(FrequencyStep(row.span, 8), row.frequency) << row.span;
         EXPECT_LT(row.span / TimeStep(row.span, 10), 10);
     }
+    // A narrow frame has room for one tick or two, over any span of the calendar.
+    for (const std::int64_t span : {std::int64_t{0}, std::int64_t{160}, std::int64_t{922314988799000}}) {
+        for (const int ticks : {1, 2}) {
+            const std::int64_t step = TimeStep(span, ticks);
+            EXPECT_GT(step, 0) << span;
+            EXPECT_LE(span / step, ticks) << span;
+        }
+    }
 }
 
 // A recording of no time and no bandwidth beside one of an hour stays a
