@@ -213,6 +213,12 @@ std::function<void(const Exit&)> ToneReads(double amplitude) {
 
 Bytes Timed(Bytes bytes, int startMs, const std::string& next);
 
+// A tone recording placed in time, made when its row first reads it: the
+// tables are built in every test process, under an emulator too.
+SharedBytes LazyTone(const ToneForm& form, double offsetHz, int frames, int startMs = 0, const std::string& next = "") {
+    return SharedBytes([=] { return Timed(ToneRecording(form, kRate, kCentre, offsetHz, frames), startMs, next); });
+}
+
 // Half a second of digital silence, then half a second of noise, of 16-bit I/Q.
 Bytes HalfSilent() {
     Bytes bytes = ToneRecording({"i16 I/Q", 1, 2, 16}, kRate, kCentre, 1000, 8000);
@@ -279,8 +285,8 @@ std::vector<Case> WaterfallCases() {
     const ToneForm iq{"i16 I/Q", 1, 2, 16};
     const ToneForm real{"i16 real", 1, 1, 16};
     // A chain of two seconds with half a second between: +1000 Hz, then -1000 Hz.
-    const std::vector<File> chain = {{"d/a.wav", Timed(ToneRecording(iq, kRate, kCentre, 1000, 8000), 0, "b.wav"), {}},
-                                     {"d/b.wav", Timed(ToneRecording(iq, kRate, kCentre, -1000, 8000), 1500, ""), {}}};
+    const std::vector<File> chain = {{"d/a.wav", LazyTone(iq, 1000, 8000, 0, "b.wav"), {}},
+                                     {"d/b.wav", LazyTone(iq, -1000, 8000, 1500), {}}};
     Bytes cut = Timed(ToneRecording(iq, kRate, kCentre, 1000, 4000, 3), 0, "");
     Limits interrupted = InterruptedAfter(400, SIGINT);
     interrupted.before = Sparse("big.wav", std::uint64_t{2} << 30);
@@ -336,7 +342,7 @@ std::vector<Case> WaterfallCases() {
              EXPECT_NE(exit.err.find("waterfall: 2 files drawn, 0.00 hours, 0.1 MB read"), std::string::npos) << exit.err;
          }},
         {"a real signal: its positive half, its tone at its frequency, and its label says so", Where::Everywhere,
-         {{"r.wav", Timed(ToneRecording(real, kRate, kCentre, 1000, 8000), 0, ""), {}}},
+         {{"r.wav", LazyTone(real, 1000, 8000), {}}},
          {"-q", "--waterfall", "--fft", "256", "r.wav"}, 0, "*", "",
          {},
          [](const Exit& exit) {
@@ -364,16 +370,16 @@ std::vector<Case> WaterfallCases() {
         {"the scales read at 4000 columns", Where::Everywhere, chain, {"-q", "--waterfall", "--width", "4000", "d"}, 0,
          "*", "", {}, ScalesRead},
         {"a tone of 8-bit I/Q reads its amplitude in dBFS", Where::Everywhere,
-         {{"t.wav", Timed(ToneRecording({"u8 I/Q", 1, 2, 8}, kRate, kCentre, 1000, 8000), 0, ""), {}}},
+         {{"t.wav", LazyTone({"u8 I/Q", 1, 2, 8}, 1000, 8000), {}}},
          {"-q", "--waterfall", "--fft", "256", "t.wav"}, 0, "*", "", {}, ToneReads(0.8 * 100 / 128)},
         {"a tone of 24-bit real samples reads its amplitude in dBFS", Where::Everywhere,
-         {{"t.wav", Timed(ToneRecording({"i24 real", 1, 1, 24}, kRate, kCentre, 1000, 8000), 0, ""), {}}},
+         {{"t.wav", LazyTone({"i24 real", 1, 1, 24}, 1000, 8000), {}}},
          {"-q", "--waterfall", "--fft", "256", "t.wav"}, 0, "*", "", {}, ToneReads(0.8 * 0.95)},
         {"a tone of float I/Q reads its amplitude in dBFS", Where::Everywhere,
-         {{"t.wav", Timed(ToneRecording({"f32 I/Q", 3, 2, 32}, kRate, kCentre, 1000, 8000), 0, ""), {}}},
+         {{"t.wav", LazyTone({"f32 I/Q", 3, 2, 32}, 1000, 8000), {}}},
          {"-q", "--waterfall", "--fft", "256", "t.wav"}, 0, "*", "", {}, ToneReads(0.8)},
         {"digital silence is left blank and out of the scale, and counted", Where::Everywhere,
-         {{"s.wav", HalfSilent(), {}}}, {"--waterfall", "--width", "20", "s.wav"}, 0, "*", "*", {},
+         {{"s.wav", SharedBytes(HalfSilent), {}}}, {"--waterfall", "--width", "20", "s.wav"}, 0, "*", "*", {},
          [](const Exit& exit) {
              const Raster r = Rasters(exit.out).at(0);
              EXPECT_EQ(r.Brightest(2), -1) << "silence drawn";
@@ -382,7 +388,7 @@ std::vector<Case> WaterfallCases() {
              EXPECT_NE(exit.err.find("0.00 hours of digital silence, not drawn"), std::string::npos) << exit.err;
          }},
         {"--fft 65536 in 256 rows in bounded memory, its narrow carrier shown", Where::Direct,
-         {{"t.wav", Timed(ToneRecording({"i16 I/Q", 1, 2, 16}, kRate, kCentre, 1000, 4 * 65536), 0, ""), {}}},
+         {{"t.wav", LazyTone({"i16 I/Q", 1, 2, 16}, 1000, 4 * 65536), {}}},
          {"-q", "--waterfall", "--fft", "65536", "--height", "256", "--width", "64", "t.wav"}, 0, "*", "", {},
          [](const Exit& exit) {
              const Raster r = Rasters(exit.out).at(0);
@@ -396,7 +402,7 @@ std::vector<Case> WaterfallCases() {
              EXPECT_LT(usage.ru_maxrss, 300 * 1024) << "KiB at most";
          }},
         {"a window of 200 ms and 1 kHz draws a 50 ms burst a column a frame, in its row", Where::Everywhere,
-         {{"b.wav", WithBurst(), {}}},
+         {{"b.wav", SharedBytes(WithBurst), {}}},
          {"--waterfall", "--fft", "64", "--width", "25", "--span", "2021-04-17T14:03:13.945..2021-04-17T14:03:14.145",
           "--band", "7100500:7101500", "b.wav"},
          0, "*", "*", {},
